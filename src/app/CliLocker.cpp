@@ -91,7 +91,8 @@ bool RunWorker(TCliContext& context,
                const std::string& password,
                int& done,
                int& failed,
-               int& rejected)
+               int& rejected,
+               int& kept)
 {
     TWorker worker(rows, total, start, cipher, hash, mode, password);
     int percent = 0;
@@ -105,8 +106,8 @@ bool RunWorker(TCliContext& context,
             out << (mode == TLockMode::Lock ? "locked " : "unlocked ") << path;
             break;
         case TLockOutcome::KeptLocked:
-            ++done;
-            out << "unlocked " << path << " (kept: " << result.reason << ")";
+            ++kept;
+            out << "kept " << path << ": " << result.reason;
             break;
         case TLockOutcome::WrongParameters:
             ++rejected;
@@ -142,34 +143,52 @@ int LockOrUnlock(TCliContext& context, const TLockArgs& args, TLockMode mode)
     const std::optional<std::string> password = ReadPassword(context, args);
     if (!password)
         return context.Fail("cannot read the password file " + args.passwordFile);
+    if (password->empty())
+        return context.Fail("the password is empty; give a password of one character or more");
 
     // Rows as the windows hold them: files first, then folders.
     platform::FileSystem& files = Machine::Current().Files();
     std::vector<TLockRow> fileRows, folderRows;
     int problems = 0;
-    int total = 0;
     for (const std::string& given : args.paths) {
         const std::string path = files.FullPath(files.FromUserPath(given));
         const std::size_t slash = path.find_last_of('\\');
-        if (files.DirectoryExists(path) && slash != std::string::npos && slash + 1 < path.size()) {
-            folderRows.push_back({path.substr(slash + 1), path.substr(0, slash), "Folder", true});
-            std::vector<std::string> targets;
-            filesecurity::CollectLockTargets(path, mode, targets);
-            total += static_cast<int>(targets.size());
+        const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+        // A link would have the file it points to locked and only the link deleted.
+        if (const std::optional<std::string> target = filesecurity::SymbolicLinkTarget(path)) {
+            context.err << "lumexa-cli: " << path << " is a symbolic link to " << *target
+                        << "; links are not followed: give the file or folder it points to\n";
+            ++problems;
+        } else if (files.DirectoryExists(path) && slash != std::string::npos && slash + 1 < path.size()) {
+            folderRows.push_back({name, path.substr(0, slash), "Folder", true});
         } else if (files.FileExists(path) && slash != std::string::npos) {
-            fileRows.push_back({path.substr(slash + 1), path.substr(0, slash + 1), "File", true});
-            ++total;
+            if (!filesecurity::IsLockTarget(name, mode)) {
+                context.err << "lumexa-cli: " << path
+                            << (mode == TLockMode::Lock ? " already ends in .lxe: it is not locked again\n"
+                                                        : " does not end in .lxe: it is not a locked file\n");
+                ++problems;
+                continue;
+            }
+            fileRows.push_back({name, path.substr(0, slash + 1), "File", true});
         } else {
             context.err << "lumexa-cli: " << path << ": no such file or folder\n";
             ++problems;
         }
     }
+    // Any path the run cannot take as given stops it before anything changes.
+    if (problems > 0)
+        return context.Fail(std::string("nothing was ") + (mode == TLockMode::Lock ? "locked" : "unlocked") +
+                            ": correct the paths above and run the command again");
+    std::vector<TLockRow> rows = fileRows;
+    rows.insert(rows.end(), folderRows.begin(), folderRows.end());
+    const filesecurity::TRunTargets targets = filesecurity::CollectRunTargets(rows, mode);
+    const int total = static_cast<int>(targets.files.size());
+    for (const std::string& skipped : targets.skipped)
+        context.out << "skipped " << skipped << " (a link or mount point: not followed)\n";
     // The backup comes before anything is enciphered; without it the run does not start.
     if (mode == TLockMode::Lock && args.backup) {
-        std::vector<TLockRow> rows = fileRows;
-        rows.insert(rows.end(), folderRows.begin(), folderRows.end());
         filesecurity::TLockerBackup archiver;
-        const filesecurity::TBackupResult backup = archiver.Create(filesecurity::BackupFileList(rows));
+        const filesecurity::TBackupResult backup = archiver.Create(targets.files);
         if (!backup.ok)
             return context.Fail(backup.error + "; nothing was locked");
         if (backup.archive.empty())
@@ -177,11 +196,11 @@ int LockOrUnlock(TCliContext& context, const TLockArgs& args, TLockMode mode)
         else
             context.out << "backup " << backup.archive << " (" << backup.files << " file(s))\n" << std::flush;
     }
-    int done = 0, failed = 0, rejected = 0;
+    int done = 0, failed = 0, rejected = 0, kept = 0;
     bool goOn = true;
     if (!fileRows.empty())
         goOn = RunWorker<filesecurity::TFilesEncDec>(
-            context, fileRows, total, 0, *cipher, *hash, mode, *password, done, failed, rejected);
+            context, fileRows, total, 0, *cipher, *hash, mode, *password, done, failed, rejected, kept);
     if (goOn && !folderRows.empty())
         RunWorker<filesecurity::TFolderEncDec>(context,
                                                folderRows,
@@ -193,20 +212,28 @@ int LockOrUnlock(TCliContext& context, const TLockArgs& args, TLockMode mode)
                                                *password,
                                                done,
                                                failed,
-                                               rejected);
+                                               rejected,
+                                               kept);
 
     if (mode == TLockMode::Lock) {
         context.out << done << " file(s) locked, " << failed << " failed\n";
-        if (failed + problems > 0)
+        if (failed > 0)
             return context.Fail(core::Msg("strFL_MESSAGE001"));
         return 0;
     }
     context.out << done << " file(s) decrypted, " << rejected << " " << core::Msg("strFL_MESSAGE024") << ", " << failed
-                << " failed\n";
+                << " failed";
+    if (kept > 0)
+        context.out << ", " << kept << " written but kept locked";
+    context.out << "\n";
     if (rejected > 0)
         return context.Fail(core::Msg("strFL_MESSAGE022"));
-    if (failed + problems > 0)
-        return context.Fail(std::to_string(failed + problems) + " file(s) could not be unlocked");
+    if (kept > 0)
+        return context.Fail(std::to_string(kept) +
+                            " file(s) were deciphered beside their .lxe, which was kept: check each output and "
+                            "delete its .lxe yourself");
+    if (failed > 0)
+        return context.Fail(std::to_string(failed) + " file(s) could not be unlocked");
     return 0;
 }
 

@@ -1,6 +1,7 @@
 #include "platform/FileSystem.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <random>
 
@@ -278,6 +279,34 @@ bool FileSystem::FileExists(std::string_view path) const
     if (!target->exists || ::stat(target->host.c_str(), &st) != 0)
         return Impl::FailMissing(*target);
     return !S_ISDIR(st.st_mode);
+}
+
+std::optional<std::string> FileSystem::GetLinkTarget(std::string_view path) const
+{
+    const auto target = m_impl->Resolve(path);
+    if (!target)
+        return std::nullopt;
+    if (!target->exists) {
+        Impl::FailMissing(*target);
+        return std::nullopt;
+    }
+    if (!S_ISLNK(target->st.st_mode)) {
+        Fail(ERROR_NOT_A_REPARSE_POINT);
+        return std::nullopt;
+    }
+    std::string text(PATH_MAX, '\0');
+    const ssize_t length = ::readlink(target->host.c_str(), text.data(), text.size());
+    if (length < 0) {
+        FailErrno(true);
+        return std::nullopt;
+    }
+    text.resize(static_cast<std::size_t>(length));
+    const std::string absolute = text.starts_with('/') ? text : target->parentHost + "/" + text;
+    const auto host = files::NormaliseHostPath(absolute);
+    SetLastError(ERROR_SUCCESS);
+    if (!host)
+        return text;
+    return WindowsPath(*host).value_or(*host);
 }
 
 bool FileSystem::DirectoryExists(std::string_view path) const

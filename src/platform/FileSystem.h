@@ -175,6 +175,10 @@ public:
     std::optional<std::uint64_t> GetFileSize(std::string_view path) const;
     bool FileExists(std::string_view path) const;      // a file, not a folder
     bool DirectoryExists(std::string_view path) const; // a folder
+    // Where a symbolic link points: the Windows path of its target (relative targets taken
+    // from the link's folder), or the host path when no drive holds it. nullopt with
+    // ERROR_NOT_A_REPARSE_POINT for anything that is not a link. The target need not exist.
+    std::optional<std::string> GetLinkTarget(std::string_view path) const;
 
     // DeleteFile: fails on folders, read-only files and files open without delete sharing.
     bool DeleteFile(std::string_view path);

@@ -127,6 +127,7 @@ std::string SystemMessage(std::uint32_t code)
         {ERROR_KEY_DELETED, "Illegal operation attempted on a registry key that has been marked for deletion."},
         {ERROR_PRIVILEGE_NOT_HELD, "A required privilege is not held by the client."},
         {ERROR_CANT_RESOLVE_FILENAME, "The name of the file cannot be resolved by the system."},
+        {ERROR_NOT_A_REPARSE_POINT, "The file or directory is not a reparse point."},
     };
     const auto found = texts.find(code);
     return found == texts.end() ? std::string() : std::string(found->second);

@@ -49,6 +49,7 @@ inline constexpr std::uint32_t ERROR_CANTREAD = 1012;
 inline constexpr std::uint32_t ERROR_CANTWRITE = 1013;
 inline constexpr std::uint32_t ERROR_KEY_DELETED = 1018;
 inline constexpr std::uint32_t ERROR_PRIVILEGE_NOT_HELD = 1314;
+inline constexpr std::uint32_t ERROR_NOT_A_REPARSE_POINT = 4390;
 
 std::uint32_t GetLastError();
 void SetLastError(std::uint32_t code);

@@ -115,8 +115,14 @@ TEST_F(CliLockerTest, TakenNameFailsTheLockAndLongPasswordKeepsTheLockedFile)
     ASSERT_EQ(Cli({"lock", "--cipher", "DES", "--hash", "MD5", "--password-stdin", Host("b.txt")}, password).code, 0);
     const CliRun kept =
         Cli({"unlock", "--cipher", "DES", "--hash", "MD5", "--password-stdin", Host("b.txt.lxe")}, password);
-    EXPECT_EQ(kept.code, 0) << kept.err;
-    EXPECT_NE(kept.out.find("(kept: "), std::string::npos) << kept.out;
+    // Deciphered but kept locked is not unlocked: the command says so and fails.
+    EXPECT_EQ(kept.code, 1) << kept.err;
+    EXPECT_NE(kept.out.find("kept " + Windows("b.txt.lxe") + ": "), std::string::npos) << kept.out;
+    EXPECT_NE(kept.out.find("0 file(s) decrypted, 0 files could not be decrypted because of wrong parameters, 0 "
+                            "failed, 1 written but kept locked\n"),
+              std::string::npos)
+        << kept.out;
+    EXPECT_NE(kept.err.find("delete its .lxe yourself"), std::string::npos) << kept.err;
     EXPECT_EQ(test::ReadHostFile(Host("b.txt")), "long");
     EXPECT_TRUE(HostExists("b.txt.lxe"));
 }
@@ -204,6 +210,79 @@ TEST_F(CliLockerTest, BadArgumentsFail)
         EXPECT_NE(run.err.find(c.message), std::string::npos) << "case: " << c.name << ": " << run.err;
         EXPECT_EQ(test::ReadHostFile(Host("a.txt")), "x") << "case: " << c.name;
     }
+}
+
+TEST_F(CliLockerTest, PathsAndPasswordsTheRunCannotTakeChangeNothing)
+{
+    test::WriteHostFile(Host("a.txt"), "x");
+    test::WriteHostFile(Host("old.txt.lxe"), "locked before");
+    test::WriteHostFile(Host("outside/victim.txt"), "victim");
+    std::filesystem::create_symlink(Host("outside/victim.txt"), Host("link.txt"));
+    std::filesystem::create_directory_symlink(Host("outside"), Host("dirlink"));
+    struct Case
+    {
+        const char* name;
+        const char* command;
+        std::string path;
+        const char* password;
+        std::string message;
+    } cases[] = {
+        {"empty password", "lock", Host("a.txt"), "\n", "the password is empty"},
+        {"locked already", "lock", Host("old.txt.lxe"), "pw", " already ends in .lxe: it is not locked again"},
+        {"not locked", "unlock", Host("a.txt"), "pw", " does not end in .lxe: it is not a locked file"},
+        {"link to a file",
+         "lock",
+         Host("link.txt"),
+         "pw",
+         Windows("link.txt") + " is a symbolic link to " + Windows("outside/victim.txt")},
+        {"link to a folder",
+         "lock",
+         Host("dirlink"),
+         "pw",
+         Windows("dirlink") + " is a symbolic link to " + Windows("outside")},
+        {"missing", "lock", Host("gone.txt"), "pw", ": no such file or folder"},
+    };
+    for (const Case& c : cases) {
+        // A good path beside the bad one: it is not locked either.
+        const CliRun run =
+            Cli({c.command, "--cipher", "DES", "--hash", "MD5", "--password-stdin", Host("a.txt"), c.path}, c.password);
+        EXPECT_EQ(run.code, 1) << "case: " << c.name;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << "case: " << c.name << ": " << run.err;
+        EXPECT_EQ(test::ReadHostFile(Host("a.txt")), "x") << "case: " << c.name;
+        EXPECT_FALSE(HostExists("a.txt.lxe")) << "case: " << c.name;
+        EXPECT_EQ(test::ReadHostFile(Host("old.txt.lxe")), "locked before") << "case: " << c.name;
+        EXPECT_EQ(test::ReadHostFile(Host("outside/victim.txt")), "victim") << "case: " << c.name;
+        EXPECT_TRUE(std::filesystem::is_symlink(Host("link.txt"))) << "case: " << c.name;
+    }
+}
+
+TEST_F(CliLockerTest, FolderRunsSkipLinksAndLoops)
+{
+    test::WriteHostFile(Host("tree/a.txt"), "a");
+    test::WriteHostFile(Host("outside/victim.txt"), "victim");
+    std::filesystem::create_directory_symlink(Host("outside"), Host("tree/out"));
+    std::filesystem::create_directory_symlink(Host("tree"), Host("tree/loop"));
+    std::filesystem::create_symlink(Host("outside/victim.txt"), Host("tree/victim.txt"));
+    const CliRun run = Cli(
+        {"lock", "--cipher", "Rijndael", "--hash", "SHA256", "--password-file", m_password, "--backup", Host("tree")});
+    ASSERT_EQ(run.code, 0) << run.err;
+    for (const char* link : {"tree/loop", "tree/out", "tree/victim.txt"})
+        EXPECT_NE(run.out.find("skipped " + Windows(link) + " (a link or mount point: not followed)\n"),
+                  std::string::npos)
+            << run.out;
+    EXPECT_NE(run.out.find("1 file(s) locked, 0 failed"), std::string::npos) << run.out;
+    EXPECT_TRUE(HostExists("tree/a.txt.lxe"));
+    EXPECT_EQ(test::ReadHostFile(Host("outside/victim.txt")), "victim");
+    EXPECT_FALSE(HostExists("outside/victim.txt.lxe"));
+    EXPECT_TRUE(std::filesystem::is_symlink(Host("tree/victim.txt")));
+    // The backup holds the tree's own file only.
+    std::vector<std::string> archives;
+    for (const auto& entry : std::filesystem::directory_iterator(Backups()))
+        archives.push_back(entry.path().string());
+    ASSERT_EQ(archives.size(), 1u);
+    const std::string zip = test::ReadHostFile(archives[0]);
+    EXPECT_NE(zip.find("tree/a.txt"), std::string::npos);
+    EXPECT_EQ(zip.find("victim"), std::string::npos);
 }
 
 TEST_F(CliLockerTest, CiphersListsBothCatalogues)

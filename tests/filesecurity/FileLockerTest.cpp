@@ -272,6 +272,9 @@ TEST_F(FileLockerTest, PasswordLongerThanTheCheckKeepsTheLockedFile)
     TLockResult result = locker.UnlockFile("C:\\k.txt.lxe");
     EXPECT_EQ(result.outcome, TLockOutcome::KeptLocked);
     EXPECT_NE(result.reason.find("15"), std::string::npos);
+    // Not done: the window and the CLI must not call the file unlocked.
+    EXPECT_EQ(locker.State().filesAttempted, 2);
+    EXPECT_EQ(locker.State().filesDone, 1);
     EXPECT_EQ(ReadFile("C:\\k.txt"), "keep me");
     EXPECT_EQ(ReadFile("C:\\k.txt.lxe"), locked);
 
@@ -328,6 +331,96 @@ TEST_F(FileLockerTest, CollectLockTargetsTakesFilesInListingOrderBeforeSubfolder
     std::vector<std::string> unlock{"kept"};
     CollectLockTargets("C:\\f\\", TLockMode::Unlock, unlock);
     EXPECT_EQ(unlock, (std::vector<std::string>{"kept", "C:\\f\\b.lxe", "C:\\f\\m\\d.txt.lxe"}));
+}
+
+// A tree with ways out: a link to a folder outside, a link to a file outside, a loop of two
+// folder links and a dangling link. Only C:\\tree\\a.txt and C:\\tree\\sub\\b.txt belong to it.
+class LockLinksTest : public FileLockerTest
+{
+protected:
+    void SetUp() override
+    {
+        FileLockerTest::SetUp();
+        WriteFile("C:\\tree\\a.txt", "inside");
+        WriteFile("C:\\tree\\sub\\b.txt", "inside too");
+        WriteFile("C:\\outside\\victim.txt", "outside");
+        WriteFile("C:\\other\\c.txt", "other");
+        std::filesystem::create_directory_symlink(HostPath("C:\\outside"), HostPath("C:\\tree\\dirlink"));
+        std::filesystem::create_symlink(HostPath("C:\\outside\\victim.txt"), HostPath("C:\\tree\\filelink"));
+        // tree\sub\loop -> other, other\back -> tree: following either would walk forever.
+        std::filesystem::create_directory_symlink(HostPath("C:\\other"), HostPath("C:\\tree\\sub\\loop"));
+        std::filesystem::create_directory_symlink(HostPath("C:\\tree"), HostPath("C:\\other\\back"));
+        std::filesystem::create_symlink(HostPath("C:\\nowhere.txt"), HostPath("C:\\tree\\dangling.txt"));
+    }
+
+    const std::vector<std::string> m_links{
+        "C:\\tree\\dangling.txt", "C:\\tree\\dirlink", "C:\\tree\\filelink", "C:\\tree\\sub\\loop"};
+};
+
+TEST_F(LockLinksTest, WalksNeverEnterOrTakeLinksAndListThemAsSkipped)
+{
+    for (const TLockMode mode : {TLockMode::Lock, TLockMode::Unlock}) {
+        std::vector<std::string> list, skipped;
+        CollectLockTargets("C:\\tree", mode, list, &skipped);
+        EXPECT_EQ(skipped, m_links);
+        if (mode == TLockMode::Lock)
+            EXPECT_EQ(list, (std::vector<std::string>{"C:\\tree\\a.txt", "C:\\tree\\sub\\b.txt"}));
+        else
+            EXPECT_TRUE(list.empty());
+    }
+    // The folder check stops at the first file and never looks through a link either.
+    EXPECT_TRUE(HasLockTarget("C:\\tree", TLockMode::Lock));
+    std::filesystem::create_directory(HostPath("C:\\linksonly"));
+    std::filesystem::create_directory_symlink(HostPath("C:\\outside"), HostPath("C:\\linksonly\\to"));
+    EXPECT_FALSE(HasLockTarget("C:\\linksonly", TLockMode::Lock));
+    EXPECT_FALSE(HasLockTarget("C:\\tree", TLockMode::Unlock));
+
+    // A stop request ends the walk before the next folder.
+    std::vector<std::string> list;
+    CollectLockTargets("C:\\tree", TLockMode::Lock, list, nullptr, [] { return true; });
+    EXPECT_TRUE(list.empty());
+
+    const TRunTargets targets =
+        CollectRunTargets({{"c.txt", "C:\\other\\", "File", true}, {"tree", "C:", "Folder", true}}, TLockMode::Lock);
+    EXPECT_EQ(targets.files, (std::vector<std::string>{"C:\\other\\c.txt", "C:\\tree\\a.txt", "C:\\tree\\sub\\b.txt"}));
+    EXPECT_EQ(targets.perRow, (std::vector<int>{1, 2}));
+    EXPECT_EQ(targets.skipped, m_links);
+}
+
+TEST_F(LockLinksTest, AFolderRunLocksOnlyWhatLiesInsideTheTree)
+{
+    std::vector<TLockRow> rows{{"tree", "C:", "Folder", true}};
+    TFolderEncDec worker(rows, 2, 0, kRijndael, kSha256, TLockMode::Lock, "pw");
+    worker.Resume();
+    worker.WaitFor();
+    EXPECT_EQ(worker.State().filesDone, 2);
+    EXPECT_EQ(ReadFile("C:\\outside\\victim.txt"), "outside");
+    EXPECT_EQ(Names("C:\\outside"), std::vector<std::string>{"victim.txt"});
+    EXPECT_EQ(Names("C:\\other"), (std::vector<std::string>{"back", "c.txt"}));
+    EXPECT_EQ(Names("C:\\tree"), (std::vector<std::string>{"a.txt.lxe", "dangling.txt", "dirlink", "filelink", "sub"}));
+    EXPECT_TRUE(std::filesystem::is_symlink(HostPath("C:\\tree\\filelink")));
+}
+
+TEST_F(LockLinksTest, ALinkGivenDirectlyIsRefusedWithItsTarget)
+{
+    TFileLocker locker(kRijndael, kSha256, "pw");
+    TLockResult result = locker.LockFile("C:\\tree\\filelink");
+    EXPECT_EQ(result.outcome, TLockOutcome::Failed);
+    EXPECT_EQ(result.reason,
+              "C:\\tree\\filelink is a symbolic link to C:\\outside\\victim.txt; links are not followed");
+    EXPECT_EQ(ReadFile("C:\\outside\\victim.txt"), "outside");
+    EXPECT_TRUE(std::filesystem::is_symlink(HostPath("C:\\tree\\filelink")));
+    EXPECT_FALSE(Exists("C:\\tree\\filelink.lxe"));
+
+    // Unlocking through a link is refused the same way, and the locked file stays.
+    ASSERT_EQ(locker.LockFile("C:\\other\\c.txt").outcome, TLockOutcome::Done);
+    std::filesystem::create_symlink(HostPath("C:\\other\\c.txt.lxe"), HostPath("C:\\tree\\l.lxe"));
+    result = locker.UnlockFile("C:\\tree\\l.lxe");
+    EXPECT_EQ(result.outcome, TLockOutcome::Failed);
+    EXPECT_NE(result.reason.find("symbolic link to C:\\other\\c.txt.lxe"), std::string::npos) << result.reason;
+    EXPECT_TRUE(Exists("C:\\other\\c.txt.lxe"));
+    EXPECT_FALSE(Exists("C:\\tree\\l"));
+    EXPECT_EQ(locker.State().filesDone, 1);
 }
 
 struct TRunLog

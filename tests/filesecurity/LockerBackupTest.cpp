@@ -52,6 +52,24 @@ TEST_F(LockerBackupTest, ListsFileRowsThenTheUnlockedFilesUnderFolderRows)
     EXPECT_EQ(BackupFileList(rows), expected);
 }
 
+TEST_F(LockerBackupTest, NothingALinkPointsToIsListedOrArchived)
+{
+    WriteFile(R"(C:\Tree\a.txt)", "a");
+    WriteFile(R"(C:\Outside\secret.txt)", "not the user's choice");
+    std::filesystem::create_directory_symlink(HostPath(R"(C:\Outside)"), HostPath(R"(C:\Tree\out)"));
+    std::filesystem::create_symlink(HostPath(R"(C:\Outside\secret.txt)"), HostPath(R"(C:\Tree\s.txt)"));
+    EXPECT_EQ(BackupFileList({{"Tree", "C:", "Folder", true}}), std::vector<std::string>{R"(C:\Tree\a.txt)"});
+
+    // A link handed to the archiver directly is left out as well.
+    TLockerBackup archiver;
+    const TBackupResult result = archiver.CreateAt(R"(C:\backup.zip)", {R"(C:\Tree\s.txt)", R"(C:\Tree\a.txt)"});
+    ASSERT_TRUE(result.ok) << result.error;
+    EXPECT_EQ(result.files, 1u);
+    const auto entries = Archive(R"(C:\backup.zip)");
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].name, "Tree/a.txt");
+}
+
 TEST_F(LockerBackupTest, NamesTheArchiveByTheMachineClockWithoutLeadingZeros)
 {
     EXPECT_EQ(LockerBackupPath(machine().Clock().Now()), kArchive);

@@ -219,6 +219,39 @@ TEST_F(FileSystemFindTest, LinksAndMountPointsAreReparsePoints)
               FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY);
 }
 
+TEST_F(FileSystemFindTest, GetLinkTargetNamesWhereALinkPoints)
+{
+    WriteFile("C:\\work\\plain.txt", "p");
+    ASSERT_EQ(::symlink(Host("work/plain.txt").c_str(), Host("work/absolute").c_str()), 0);
+    ASSERT_EQ(::symlink("../elsewhere/x.txt", Host("work/relative").c_str()), 0); // dangling
+    ASSERT_EQ(::symlink((Root() + "/outside").c_str(), Host("work/outside").c_str()), 0);
+    // Outside drive C: a target lies on drive Z:, the host's root.
+    std::string outside = "Z:" + Root() + "/outside";
+    for (char& c : outside)
+        if (c == '/')
+            c = '\\';
+    struct Case
+    {
+        const char* link;
+        std::string target;
+    } cases[] = {
+        {"C:\\work\\absolute", "C:\\work\\plain.txt"},
+        {"C:\\WORK\\Relative", "C:\\elsewhere\\x.txt"},
+        {"C:\\work\\outside", outside},
+    };
+    for (const Case& c : cases) {
+        const auto target = Files().GetLinkTarget(c.link);
+        ASSERT_TRUE(target) << c.link;
+        EXPECT_EQ(*target, c.target) << c.link;
+    }
+    EXPECT_FALSE(Files().GetLinkTarget("C:\\work\\plain.txt"));
+    EXPECT_EQ(GetLastError(), ERROR_NOT_A_REPARSE_POINT);
+    EXPECT_FALSE(Files().GetLinkTarget("C:\\work"));
+    EXPECT_EQ(GetLastError(), ERROR_NOT_A_REPARSE_POINT);
+    EXPECT_FALSE(Files().GetLinkTarget("C:\\work\\missing"));
+    EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+}
+
 TEST_F(FileSystemFindTest, HostNamesWindowsCannotHoldAreSkipped)
 {
     for (const char* name :

@@ -32,7 +32,9 @@ void TEncDec::Tick(std::size_t row, bool ticked)
 bool TEncDec::ProcessFile(const std::string& path, std::size_t row)
 {
     const TLockResult result = m_mode == TLockMode::Lock ? m_locker.LockFile(path) : m_locker.UnlockFile(path);
-    if (result.outcome == TLockOutcome::WrongParameters)
+    // Unlock: a row any of whose files is still locked afterwards (rejected, kept, failed)
+    // stays in the list, unticked.
+    if (m_mode == TLockMode::Unlock && result.outcome != TLockOutcome::Done)
         Tick(row, false);
     ++m_count;
     // Truncated, not rounded.
@@ -44,6 +46,21 @@ bool TEncDec::ProcessFile(const std::string& path, std::size_t row)
             OnFileDone(path, result);
     });
     return result.outcome != TLockOutcome::RunEnded;
+}
+
+TTargetCounter::TTargetCounter(std::vector<TLockRow> rows, TLockMode mode)
+    : m_rows(std::move(rows))
+    , m_mode(mode)
+{}
+
+TTargetCounter::~TTargetCounter()
+{
+    StopAndWait();
+}
+
+void TTargetCounter::Execute()
+{
+    m_targets = CollectRunTargets(m_rows, m_mode, [this] { return Terminated(); });
 }
 
 void TFilesEncDec::Execute()
@@ -67,11 +84,8 @@ void TFolderEncDec::Execute()
             continue;
         if (Mode() == TLockMode::Unlock)
             Tick(row, true);
-        const std::string& folder = m_rows[row].folder;
-        const std::string path =
-            folder.ends_with('\\') ? folder + m_rows[row].caption : folder + "\\" + m_rows[row].caption;
         std::vector<std::string> targets;
-        CollectLockTargets(path, Mode(), targets);
+        CollectLockTargets(RowPath(m_rows[row]), Mode(), targets, nullptr, [this] { return Terminated(); });
         for (const std::string& target : targets) {
             if (Terminated() || !ProcessFile(target, row))
                 return;

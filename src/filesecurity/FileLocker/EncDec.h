@@ -14,15 +14,6 @@
 // through events, which run on the user-interface thread (TThread::Synchronize).
 namespace lumexa::filesecurity {
 
-// One row of the list: a file (folder column ends with a backslash) or a folder (it does not).
-struct TLockRow
-{
-    std::string caption;
-    std::string folder;
-    std::string type; // "File" or "Folder"
-    bool ticked = true;
-};
-
 class TEncDec : public platform::TThread
 {
 public:
@@ -58,6 +49,26 @@ private:
     int m_total;
     int m_count;
     TLockMode m_mode;
+};
+
+// Finds what a run of `rows` will process (CollectRunTargets) on a worker thread, so that the
+// walk of a large tree never holds up the page that starts the run; Terminate ends the walk.
+class TTargetCounter : public platform::TThread
+{
+public:
+    TTargetCounter(std::vector<TLockRow> rows, TLockMode mode);
+    ~TTargetCounter() override;
+
+    // Read once the thread has ended.
+    const TRunTargets& Targets() const { return m_targets; }
+
+protected:
+    void Execute() override;
+
+private:
+    std::vector<TLockRow> m_rows;
+    TLockMode m_mode;
+    TRunTargets m_targets;
 };
 
 // Every "File" row: its path is the folder column followed by the caption.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "filesecurity/FileLocker/LockIo.h"
+#include "filesecurity/FileLocker/LockTargets.h"
 #include "filesecurity/crypto/BodyCipher.h"
 #include "filesecurity/crypto/Bytes.h"
 #include "filesecurity/crypto/Catalogue.h"
@@ -54,6 +55,15 @@ TLockResult Failure(std::string reason)
     return {TLockOutcome::Failed, std::move(reason)};
 }
 
+// Locking through a link would encipher the file it points to, delete only the link and leave
+// the plain file where it was; unlocking through one would write beside the link.
+std::optional<TLockResult> RefuseLink(const std::string& path)
+{
+    if (const std::optional<std::string> target = SymbolicLinkTarget(path))
+        return Failure(path + " is a symbolic link to " + *target + "; links are not followed");
+    return std::nullopt;
+}
+
 } // namespace
 
 TFileLocker::TFileLocker(std::size_t cipherIndex, std::size_t hashIndex, std::string password)
@@ -87,6 +97,8 @@ TLockResult TFileLocker::LockFile(const std::string& path)
 {
     ++m_state.filesAttempted;
     m_currentFile = path;
+    if (auto refused = RefuseLink(path))
+        return *refused;
     if (!OpenCheck(path))
         return {TLockOutcome::RunEnded, "cannot open " + path + " for reading and writing"};
 
@@ -123,6 +135,8 @@ TLockResult TFileLocker::UnlockFile(const std::string& path)
 {
     ++m_state.filesAttempted;
     m_currentFile = path;
+    if (auto refused = RefuseLink(path))
+        return *refused;
     if (!OpenCheck(path))
         return {TLockOutcome::RunEnded, "cannot open " + path + " for reading and writing"};
     if (path.size() <= kLockedSuffix.size() || !path.ends_with(kLockedSuffix))
@@ -176,12 +190,13 @@ TLockResult TFileLocker::UnlockFile(const std::string& path)
     const bool keepLocked = m_password.size() > kCheckedPasswordBytes;
     if (auto failed = CommitOutput(files, std::move(output), temporary, finalName, path, !keepLocked))
         return Failure(*failed);
-    ++m_state.filesDone;
+    // A kept file is not done: its row stays and the summary says not every file was unlocked.
     if (keepLocked)
         return {TLockOutcome::KeptLocked,
                 path + " was kept: the password is longer than " + std::to_string(kCheckedPasswordBytes) +
                     " bytes and the file checks only its first " + std::to_string(kCheckedPasswordBytes) +
                     ", so the output may be wrong; delete it yourself once it reads right"};
+    ++m_state.filesDone;
     return {TLockOutcome::Done, {}};
 }
 

@@ -32,7 +32,7 @@ enum class TLockOutcome
     Done,            // the output replaced the input
     Failed,          // nothing changed (any temporary file was removed)
     WrongParameters, // unlock: wrong password, cipher or hash, or a damaged header
-    KeptLocked,      // unlock: output written, the ".lxe" kept (see `reason`)
+    KeptLocked,      // unlock: output written, the ".lxe" kept (see `reason`); not counted as done
     RunEnded,        // the file cannot be opened for reading and writing: the run stops
 };
 
@@ -56,6 +56,7 @@ public:
     TLockResult LockFile(const std::string& path);
     // Deciphers `path`, whose name ends in ".lxe", into the path without those four
     // characters and deletes `path` (kept when the password is longer than the check covers).
+    // Both refuse a symbolic link, naming its target.
     TLockResult UnlockFile(const std::string& path);
 
     void ResetState() { m_state = {}; }

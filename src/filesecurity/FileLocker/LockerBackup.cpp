@@ -320,16 +320,7 @@ TBackupResult Failed(std::string reason)
 
 std::vector<std::string> BackupFileList(const std::vector<TLockRow>& rows)
 {
-    std::vector<std::string> files;
-    for (const TLockRow& row : rows)
-        if (row.type == "File")
-            files.push_back(row.folder + row.caption);
-    for (const TLockRow& row : rows)
-        if (row.type == "Folder")
-            CollectLockTargets(row.folder.ends_with('\\') ? row.folder + row.caption : row.folder + "\\" + row.caption,
-                               TLockMode::Lock,
-                               files);
-    return files;
+    return CollectRunTargets(rows, TLockMode::Lock).files;
 }
 
 std::string LockerBackupPath(platform::TDateTime now)
@@ -399,6 +390,10 @@ TBackupResult TLockerBackup::CreateAt(const std::string& archive, const std::vec
         // A file listed twice (a file row inside a folder row) is stored once.
         if (!paths.insert(platform::FoldCase(path)).second)
             continue;
+        // What a link points to lies outside what the user chose, and the run will not lock it.
+        if (const std::uint32_t attributes = fs.GetFileAttributes(path);
+            attributes != platform::INVALID_FILE_ATTRIBUTES && (attributes & platform::FILE_ATTRIBUTE_REPARSE_POINT))
+            continue;
         const std::optional<std::uint64_t> size = fs.GetFileSize(path);
         const std::optional<platform::FileTimes> times = fs.GetFileTimes(path);
         if (!size || !times)
@@ -422,6 +417,12 @@ TBackupResult TLockerBackup::CreateAt(const std::string& archive, const std::vec
         if (zip_set_file_compression(zip, entry, ZIP_CM_DEFLATE, 0) != 0 ||
             zip_file_set_dostime(zip, entry, time, date, 0) != 0)
             return abandon("cannot add " + path + " to " + archive + " (" + zip_strerror(zip) + ")");
+    }
+    if (entries.empty()) {
+        // Only links were given: there is nothing to keep, as for an empty list.
+        zip_discard(zip);
+        sink.Discard();
+        return {true, {}, 0, {}};
     }
     if (zip_close(zip) != 0) {
         std::string reason = failure.reason.empty() ? std::string(zip_strerror(zip)) : failure.reason;

@@ -20,7 +20,7 @@ inline constexpr const char* kLockerBackupsFolder = "LockerBackups";
 
 // The files a backup of these rows holds: every "File" row (folder column + caption), then,
 // for every "Folder" row, every file below it whose name does not end in ".lxe", in the order
-// CollectLockTargets walks them.
+// CollectLockTargets walks them (links and mount points left out).
 std::vector<std::string> BackupFileList(const std::vector<TLockRow>& rows);
 
 // "<program folder>LockerBackups\<year>_<month>_<day>_<hour>_<minute>_<second>.zip", the
@@ -46,8 +46,8 @@ public:
     // it is done (0..100). Runs on the caller's thread.
     std::function<void(std::size_t file, int percent)> OnProgress;
 
-    // Archives `files` (Windows paths) into LockerBackupPath(now of the machine's clock),
-    // creating "LockerBackups" and any missing parent. An empty list writes nothing.
+    // Archives `files` (Windows paths; symbolic links among them are left out) into LockerBackupPath(now of the
+    // machine's clock), creating "LockerBackups" and any missing parent. An empty list writes nothing.
     [[nodiscard]] TBackupResult Create(const std::vector<std::string>& files);
     // The same into `archive` (a Windows path whose folder exists).
     [[nodiscard]] TBackupResult CreateAt(const std::string& archive, const std::vector<std::string>& files);

@@ -1,6 +1,8 @@
 #include "filesecurity/ui/CustomModule.h"
 
 #include <algorithm>
+#include <optional>
+#include <utility>
 
 #include <QAction>
 #include <QComboBox>
@@ -70,6 +72,7 @@ TCustomModule::TCustomModule(TLockMode mode, const TModuleNames& names, QWidget*
     connect(this, &TCustomModule::WorkerRowTicked, this, &TCustomModule::OnWorkerRowTicked, Qt::QueuedConnection);
     connect(this, &TCustomModule::WorkerFileDone, this, &TCustomModule::OnWorkerFileDone, Qt::QueuedConnection);
     connect(this, &TCustomModule::WorkerEnded, this, &TCustomModule::OnWorkerEnded, Qt::QueuedConnection);
+    connect(this, &TCustomModule::CounterEnded, this, &TCustomModule::OnCounterEnded, Qt::QueuedConnection);
     Retranslate();
     UpdateKeySize();
     UpdateButtons();
@@ -82,18 +85,25 @@ TCustomModule::~TCustomModule()
 
 void TCustomModule::StopJob()
 {
-    if (!m_job)
+    if (!m_job && !m_counter)
         return;
     // Events still on their way belong to no run any more.
     ++m_runNumber;
-    m_job->Terminate();
-    // The worker may be waiting for this thread (its open check and events go through
-    // Synchronize), so this thread keeps handling events until the worker is done.
-    while (!m_job->Finished()) {
-        platform::ProcessMessages();
-        QThread::yieldCurrentThread();
+    for (platform::TThread* worker :
+         {static_cast<platform::TThread*>(m_job.get()), static_cast<platform::TThread*>(m_counter.get())}) {
+        if (!worker)
+            continue;
+        worker->Terminate();
+        // The worker may be waiting for this thread (its open check and events go through
+        // Synchronize), so this thread keeps handling events until the worker is done.
+        while (!worker->Finished()) {
+            platform::ProcessMessages();
+            QThread::yieldCurrentThread();
+        }
     }
     m_job.reset();
+    m_counter.reset();
+    m_counted = nullptr;
 }
 
 void TCustomModule::BuildWidgets()
@@ -319,15 +329,6 @@ bool TCustomModule::HasFolderRows() const
     return false;
 }
 
-int TCustomModule::CollectedFileCount() const
-{
-    std::vector<std::string> targets;
-    for (const TLockRow& row : Rows())
-        if (row.type == "Folder")
-            CollectLockTargets(RowPath(row), m_mode, targets);
-    return static_cast<int>(targets.size());
-}
-
 void TCustomModule::AddRow(const TLockRow& row)
 {
     const bool file = row.type == "File";
@@ -340,8 +341,18 @@ void TCustomModule::AddRow(const TLockRow& row)
     UpdateButtons();
 }
 
+bool TCustomModule::RefuseLink(const std::string& path)
+{
+    const std::optional<std::string> target = SymbolicLinkTarget(path);
+    if (target)
+        Inform(core::Msg("strFL_MESSAGE035", {path, *target}));
+    return target.has_value();
+}
+
 bool TCustomModule::AddFile(const std::string& path)
 {
+    if (RefuseLink(path))
+        return false;
     TLockRow row;
     if (!AcceptsFile(path, Rows(), m_mode, row))
         return false;
@@ -354,6 +365,8 @@ bool TCustomModule::AddFolder(const std::string& folder)
     const std::string path = folder.ends_with('\\') ? folder.substr(0, folder.size() - 1) : folder;
     if (path.find('\\') == std::string::npos)
         return false; // a drive root has no parent folder to list it under
+    if (RefuseLink(path))
+        return false;
     const bool lock = m_mode == TLockMode::Lock;
     const TFolderCheck check = CheckFolder(path, Rows(), m_mode);
     switch (check.verdict) {
@@ -382,10 +395,13 @@ void TCustomModule::AddPaths(const std::vector<std::string>& paths)
 {
     platform::FileSystem& files = platform::Machine::Current().Files();
     for (const std::string& path : paths) {
-        if (files.DirectoryExists(path))
+        // A link first: both tests below look through it.
+        if (SymbolicLinkTarget(path) || files.FileExists(path))
+            AddFile(path);
+        else if (files.DirectoryExists(path))
             AddFolder(path);
         else
-            AddFile(path);
+            Inform(core::Msg("strFL_MESSAGE036", {path}));
     }
 }
 
@@ -455,6 +471,46 @@ bool TCustomModule::eventFilter(QObject* watched, QEvent* event)
     return TFloatingForm::eventFilter(watched, event);
 }
 
+void TCustomModule::CountTargets(std::function<void(const TRunTargets&)> counted)
+{
+    m_runStopped = false;
+    m_reached.clear();
+    m_skipped.clear();
+    m_counted = std::move(counted);
+    m_counter = std::make_unique<TTargetCounter>(Rows(), m_mode);
+    const int run = ++m_runNumber;
+    m_counter->OnTerminate = [this, run] { emit CounterEnded(run); };
+    m_counter->Resume();
+}
+
+void TCustomModule::OnCounterEnded(int run)
+{
+    if (run != m_runNumber || !m_counter)
+        return;
+    m_counter->WaitFor();
+    const TRunTargets targets = m_counter->Targets();
+    m_counter.reset();
+    m_skipped = targets.skipped;
+    auto counted = std::move(m_counted);
+    m_counted = nullptr;
+    if (counted)
+        counted(targets);
+}
+
+std::string TCustomModule::SkippedNote() const
+{
+    if (m_skipped.empty())
+        return {};
+    // A long list would not fit a message box; the first few show what happened.
+    constexpr std::size_t kShown = 10;
+    std::string note = "\r\n\r\n" + core::Msg("strFL_MESSAGE037");
+    for (std::size_t i = 0; i < m_skipped.size() && i < kShown; ++i)
+        note += "\r\n" + m_skipped[i];
+    if (m_skipped.size() > kShown)
+        note += "\r\n...";
+    return note;
+}
+
 void TCustomModule::StartPhase(bool folders, int total, int startCount)
 {
     m_runItems.clear();
@@ -494,7 +550,10 @@ void TCustomModule::OnWorkerRowTicked(int run, int row, bool ticked)
 {
     if (run != m_runNumber || !m_job || row < 0 || row >= static_cast<int>(m_runItems.size()))
         return;
-    m_runItems[static_cast<std::size_t>(row)]->setCheckState(ColumnName, ticked ? Qt::Checked : Qt::Unchecked);
+    QTreeWidgetItem* item = m_runItems[static_cast<std::size_t>(row)];
+    if (ticked)
+        m_reached.insert(item);
+    item->setCheckState(ColumnName, ticked ? Qt::Checked : Qt::Unchecked);
 }
 
 QTreeWidgetItem* TCustomModule::ItemForFile(const QString& path, bool folders) const
@@ -514,8 +573,11 @@ void TCustomModule::FileDone(QTreeWidgetItem*, TLockOutcome) {}
 
 void TCustomModule::OnWorkerFileDone(int run, const QString& path, int outcome)
 {
-    if (run == m_runNumber && m_job)
-        FileDone(ItemForFile(path, m_jobFolders), static_cast<TLockOutcome>(outcome));
+    if (run != m_runNumber || !m_job)
+        return;
+    if (static_cast<TLockOutcome>(outcome) == TLockOutcome::RunEnded)
+        m_runStopped = true;
+    FileDone(ItemForFile(path, m_jobFolders), static_cast<TLockOutcome>(outcome));
 }
 
 void TCustomModule::OnWorkerEnded(int run)

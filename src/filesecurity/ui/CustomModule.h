@@ -1,6 +1,8 @@
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -56,11 +58,13 @@ public:
     // A run still going is stopped and waited for: no worker outlives the window.
     ~TCustomModule() override;
 
-    // The file rule; false when the file is not taken (no message).
+    // The file rule; false when the file is not taken (no message, except for a symbolic
+    // link, which is refused with a box naming its target).
     bool AddFile(const std::string& path);
-    // The folder rule; a refused folder is explained in an information box.
+    // The folder rule; a refused folder (or a link) is explained in an information box.
     bool AddFolder(const std::string& folder);
-    // Dropped paths (Windows paths): folders through the folder rule, the rest as files.
+    // Dropped paths (Windows paths): folders through the folder rule, files through the file
+    // rule; a name that is neither is refused in a box that names it.
     void AddPaths(const std::vector<std::string>& paths);
     // "Browse" > "Files" and "Folders".
     void BrowseFiles();
@@ -80,13 +84,24 @@ signals:
     void WorkerRowTicked(int run, int row, bool ticked);
     void WorkerFileDone(int run, const QString& path, int outcome);
     void WorkerEnded(int run);
+    void CounterEnded(int run);
 
 protected:
     void Retranslate() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
+    // Starts a run: walks the folder rows on a worker thread (CollectRunTargets) and then
+    // calls `counted` here, with what the run will process, unless the page stopped it first.
+    void CountTargets(std::function<void(const TRunTargets&)> counted);
     // Starts the file run (folders false) or the folder run over the current rows.
     void StartPhase(bool folders, int total, int startCount);
+    // The file run ended the whole run (a file could not be opened for reading and writing):
+    // no folder run follows.
+    bool RunStopped() const { return m_runStopped; }
+    // A run of this page reached the row (it ticked it), so its files were tried.
+    bool Reached(QTreeWidgetItem* item) const { return m_reached.contains(item); }
+    // What the final message adds when the folder walks left links or mount points alone.
+    std::string SkippedNote() const;
     // A phase has ended; its counters, read after the worker ended.
     virtual void PhaseEnded(bool folders, const TLockRunState& state) = 0;
     // A file of the running phase was processed; `row` is its row.
@@ -104,8 +119,6 @@ protected:
 
     int FileRowCount() const;
     bool HasFolderRows() const;
-    // The files the folder rows hold for this page's mode.
-    int CollectedFileCount() const;
     TLockRow RowOf(const QTreeWidgetItem* item) const;
     QTreeWidgetItem* ItemForFile(const QString& path, bool folders) const;
 
@@ -123,6 +136,8 @@ private:
     void OnWorkerRowTicked(int run, int row, bool ticked);
     void OnWorkerFileDone(int run, const QString& path, int outcome);
     void OnWorkerEnded(int run);
+    void OnCounterEnded(int run);
+    bool RefuseLink(const std::string& path);
     void StopJob();
 
     TLockMode m_mode;
@@ -150,6 +165,11 @@ private:
     QPushButton* m_action = nullptr;
     QProgressBar* m_progress = nullptr;
 
+    std::unique_ptr<TTargetCounter> m_counter;
+    std::function<void(const TRunTargets&)> m_counted;
+    std::vector<std::string> m_skipped;
+    bool m_runStopped = false;
+    std::set<QTreeWidgetItem*> m_reached;
     std::unique_ptr<TEncDec> m_job;
     bool m_jobFolders = false;
     int m_runNumber = 0;

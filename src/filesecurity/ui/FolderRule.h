@@ -26,19 +26,9 @@ struct TFolderCheck
     std::string row; // the full path of the row in question (InsideRow, ContainsRow)
 };
 
-// The full path of a row: folder column + "\" + caption, without a doubled backslash (a file
-// row's folder column ends with one).
-std::string RowPath(const TLockRow& row);
-
 // `folder` is a Windows path without a trailing backslash. The prefix tests are plain text
 // prefixes, so "C:\Doc" is refused beside a listed "C:\Docs" as if it lay inside it.
 TFolderCheck CheckFolder(const std::string& folder, const std::vector<TLockRow>& rows, TLockMode mode);
-
-// Whether the tree of `folder` holds a file a run of `mode` would process (lock: a name not
-// ending in ".lxe"; unlock: one ending in it). Files of a folder are looked at before its
-// subfolders, subfolders whose names begin with "." are skipped, and the walk stops at the
-// first hit.
-bool HasLockTarget(const std::string& folder, TLockMode mode);
 
 // The row a file becomes ("File" type, folder column with a trailing backslash), unless the
 // list has a row of that caption already or the page does not take such files (lock: names

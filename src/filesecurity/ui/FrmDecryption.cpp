@@ -84,16 +84,21 @@ void TfrmDecryption::Unlock()
         return;
     }
     const int fileRows = FileRowCount();
-    m_total = CollectedFileCount() + fileRows;
-    Progress()->setValue(0);
-    ShowProgress(m_total > 1);
     SetBusy(true);
-    StartPhase(fileRows == 0, m_total, 0);
+    Progress()->setValue(0);
+    ShowProgress(fileRows > 1);
+    // The folders are walked on a worker thread; the run starts once it knows their files.
+    CountTargets([this, fileRows](const TRunTargets& targets) {
+        m_total = static_cast<int>(targets.files.size());
+        ShowProgress(m_total > 1);
+        StartPhase(fileRows == 0, m_total, 0);
+    });
 }
 
 void TfrmDecryption::PhaseEnded(bool folders, const TLockRunState& state)
 {
-    if (!folders && HasFolderRows()) {
+    // A file that cannot be opened for reading and writing ends the whole run, as when locking.
+    if (!folders && !RunStopped() && HasFolderRows()) {
         StartPhase(true, m_total, FileRowCount());
         return;
     }
@@ -107,8 +112,9 @@ void TfrmDecryption::Finish(bool folders, const TLockRunState& state)
     int removed = 0;
     for (int i = List()->topLevelItemCount() - 1; i >= 0; --i) {
         QTreeWidgetItem* item = List()->topLevelItem(i);
-        // Rows the run unticked refused the parameters; every other row counts as processed.
-        if (item->checkState(0) == Qt::Checked) {
+        // Rows the run unticked still hold a locked file, and rows it never reached (the run
+        // ended early) were not tried: both stay. Every other row was processed.
+        if (item->checkState(0) == Qt::Checked && Reached(item)) {
             delete item;
             ++removed;
         }
@@ -118,12 +124,13 @@ void TfrmDecryption::Finish(bool folders, const TLockRunState& state)
     UpdateButtons();
     // The counters of the run that just ended decide the message.
     if (state.filesAttempted == state.filesDone)
-        Inform(core::Msg(folders ? "strFL_MESSAGE025" : "strFL_MESSAGE021"));
+        Inform(core::Msg(folders ? "strFL_MESSAGE025" : "strFL_MESSAGE021") + SkippedNote());
     else if (state.filesDone > 0)
-        Inform(folders ? Summary(removed, left, "strFL_MESSAGE027", "strFL_MESSAGE028")
-                       : Summary(removed, left, "strFL_MESSAGE023", "strFL_MESSAGE024"));
+        Inform((folders ? Summary(removed, left, "strFL_MESSAGE027", "strFL_MESSAGE028")
+                        : Summary(removed, left, "strFL_MESSAGE023", "strFL_MESSAGE024")) +
+               SkippedNote());
     else
-        Inform(core::Msg(folders ? "strFL_MESSAGE026" : "strFL_MESSAGE022"));
+        Inform(core::Msg(folders ? "strFL_MESSAGE026" : "strFL_MESSAGE022") + SkippedNote());
     emit RunEnded();
 }
 

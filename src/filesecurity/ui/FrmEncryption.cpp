@@ -70,31 +70,28 @@ void TfrmEncryption::Lock()
                                         platform::MessageButtons::YesNo}) == platform::DialogResult::Yes;
     m_expected.clear();
     m_locked.clear();
-    int collected = 0;
-    for (int i = 0; i < List()->topLevelItemCount(); ++i) {
-        QTreeWidgetItem* item = List()->topLevelItem(i);
-        const TLockRow row = RowOf(item);
-        std::vector<std::string> targets;
-        if (row.type == "Folder")
-            CollectLockTargets(RowPath(row), TLockMode::Lock, targets);
-        m_expected[item] = row.type == "Folder" ? static_cast<int>(targets.size()) : 1;
-        collected += row.type == "Folder" ? static_cast<int>(targets.size()) : 0;
-    }
     Progress()->setValue(0);
-    ShowProgress(true);
-    if (backup && !MakeBackup()) {
-        ShowProgress(false);
-        SetBusy(false);
-        return;
-    }
-    m_total = collected + fileRows;
-    m_filesDone = 0;
-    m_runEnded = false;
-    ShowProgress(m_total >= 2);
-    StartPhase(fileRows == 0, m_total, 0);
+    // Shown at once when the backup or the files alone will take a while.
+    ShowProgress(backup || fileRows >= 2);
+    // The folders are walked on a worker thread; the run goes on once it knows their files.
+    CountTargets([this, fileRows, backup](const TRunTargets& targets) {
+        for (int i = 0; i < List()->topLevelItemCount(); ++i)
+            m_expected[List()->topLevelItem(i)] = targets.perRow[static_cast<std::size_t>(i)];
+        if (backup)
+            ShowProgress(true);
+        if (backup && !MakeBackup(targets.files)) {
+            ShowProgress(false);
+            SetBusy(false);
+            return;
+        }
+        m_total = static_cast<int>(targets.files.size());
+        m_filesDone = 0;
+        ShowProgress(m_total >= 2);
+        StartPhase(fileRows == 0, m_total, 0);
+    });
 }
 
-bool TfrmEncryption::MakeBackup()
+bool TfrmEncryption::MakeBackup(const std::vector<std::string>& files)
 {
     TLockerBackup archiver;
     // The backup runs here, on the user-interface thread; the window stays responsive
@@ -103,7 +100,7 @@ bool TfrmEncryption::MakeBackup()
         Progress()->setValue(percent);
         platform::ProcessMessages();
     };
-    const TBackupResult result = archiver.Create(BackupFileList(Rows()));
+    const TBackupResult result = archiver.Create(files);
     if (result.ok)
         return true;
     ShowError(core::Msg("strFL_MESSAGE001") + "\n\n" + result.error);
@@ -112,8 +109,6 @@ bool TfrmEncryption::MakeBackup()
 
 void TfrmEncryption::FileDone(QTreeWidgetItem* row, TLockOutcome outcome)
 {
-    if (outcome == TLockOutcome::RunEnded)
-        m_runEnded = true;
     if (row && outcome == TLockOutcome::Done)
         ++m_locked[row];
 }
@@ -122,7 +117,7 @@ void TfrmEncryption::PhaseEnded(bool folders, const TLockRunState& state)
 {
     m_filesDone += state.filesDone;
     // A file that cannot be opened for reading and writing ends the whole run.
-    if (!folders && !m_runEnded && HasFolderRows()) {
+    if (!folders && !RunStopped() && HasFolderRows()) {
         StartPhase(true, m_total, FileRowCount());
         return;
     }
@@ -144,9 +139,9 @@ void TfrmEncryption::Finish()
     m_locked.clear();
     UpdateButtons();
     if (m_filesDone >= m_total)
-        Inform(core::Msg("strFL_MESSAGE031"));
+        Inform(core::Msg("strFL_MESSAGE031") + SkippedNote());
     else
-        ShowError(core::Msg("strFL_MESSAGE001"));
+        ShowError(core::Msg("strFL_MESSAGE001") + SkippedNote());
     emit RunEnded();
 }
 

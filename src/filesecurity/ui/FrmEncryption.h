@@ -1,6 +1,8 @@
 #pragma once
 
 #include <map>
+#include <string>
+#include <vector>
 
 #include "filesecurity/ui/CustomModule.h"
 
@@ -31,12 +33,11 @@ protected:
 
 private:
     // False (after saying why) when the backup could not be made: nothing is enciphered then.
-    bool MakeBackup();
+    bool MakeBackup(const std::vector<std::string>& files);
     void Finish();
 
     int m_total = 0;
     int m_filesDone = 0;
-    bool m_runEnded = false;
     // Files each row holds and how many of them were locked.
     std::map<QTreeWidgetItem*, int> m_expected;
     std::map<QTreeWidgetItem*, int> m_locked;

@@ -1,3 +1,4 @@
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -344,7 +345,7 @@ TEST_F(LockPagesTest, BackupThatCannotBeWrittenStopsTheRunBeforeAnythingIsLocked
     SetPasswords(&page, "boxPass", "boxPassConfirm", "pw", "pw");
     dialogs().QueueAnswer(platform::DialogResult::Yes);
     Click(&page, "btnEncryptFileFolder");
-    EXPECT_FALSE(page.Busy());
+    ASSERT_TRUE(WaitFor([&] { return !page.Busy(); }));
     const std::string text = LastBox(platform::MessageIcon::Error);
     EXPECT_EQ(text.rfind("Cannot encrypt data in selected files or folders\n\ncannot create the folder", 0), 0u)
         << text;
@@ -458,6 +459,101 @@ TEST_F(LockPagesTest, UnlockMessagesFollowTheRunThatEndedLast)
             if (Exists(path))
                 Lock(path, "right");
     }
+}
+
+TEST_F(LockPagesTest, LinksAreRefusedWhenAddedAndLeftAloneByTheRun)
+{
+    WriteFile(R"(C:\Tree\a.txt)", "a");
+    WriteFile(R"(C:\Outside\victim.txt)", "victim");
+    WriteFile(R"(C:\Docs\plain.txt)", "plain");
+    std::filesystem::create_directory_symlink(HostPath(R"(C:\Outside)"), HostPath(R"(C:\Tree\out)"));
+    std::filesystem::create_directory_symlink(HostPath(R"(C:\Tree)"), HostPath(R"(C:\Tree\loop)"));
+    std::filesystem::create_symlink(HostPath(R"(C:\Outside\victim.txt)"), HostPath(R"(C:\Docs\flink)"));
+    TfrmEncryption page;
+    const std::string fileLink = R"(C:\Docs\flink is a symbolic link to C:\Outside\victim.txt. Links are not )"
+                                 R"(followed: add the file or folder it points to instead.)";
+    EXPECT_FALSE(page.AddFile(R"(C:\Docs\flink)"));
+    EXPECT_EQ(LastBox(), fileLink);
+    EXPECT_FALSE(page.AddFolder(R"(C:\Tree\out)"));
+    EXPECT_EQ(LastBox(),
+              R"(C:\Tree\out is a symbolic link to C:\Outside. Links are not followed: add the file or folder it )"
+              R"(points to instead.)");
+    const std::size_t shown = dialogs().Shown().size();
+    page.AddPaths({R"(C:\Docs\flink)", R"(C:\Tree\out)"});
+    ASSERT_EQ(dialogs().Shown().size(), shown + 2);
+    EXPECT_EQ(dialogs().Shown()[shown].text, fileLink);
+    EXPECT_TRUE(Captions(&page, "lstFileFolder").empty());
+
+    // The tree itself is taken; the run walks past its links and says so.
+    ASSERT_TRUE(page.AddFolder(R"(C:\Tree)"));
+    SetPasswords(&page, "boxPass", "boxPassConfirm", "pw", "pw");
+    dialogs().QueueAnswer(platform::DialogResult::Yes);
+    Click(&page, "btnEncryptFileFolder");
+    ASSERT_TRUE(WaitFor([&] { return !page.Busy(); }));
+    EXPECT_EQ(LastBox(),
+              "Files locked successfully\r\n\r\nThese symbolic links and mount points were left alone, because "
+              "they lead outside the chosen folders:\r\nC:\\Tree\\loop\r\nC:\\Tree\\out");
+    EXPECT_EQ(Names(R"(C:\Tree)"), (std::vector<std::string>{"a.txt.lxe", "loop", "out"}));
+    EXPECT_EQ(Names(R"(C:\Outside)"), std::vector<std::string>{"victim.txt"});
+    EXPECT_EQ(ReadFile(R"(C:\Outside\victim.txt)"), "victim");
+    const auto entries = test::ReadZip(HostPath(kBackups + R"(\2009_10_30_17_5_9.zip)"));
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].name, "Tree/a.txt");
+}
+
+TEST_F(LockPagesTest, DroppedNamesThatDoNotExistAreRefused)
+{
+    WriteFile(R"(C:\Docs\a.txt)", "a");
+    TfrmEncryption page;
+    page.AddPaths({R"(C:\Docs\gone.txt)", R"(C:\Docs\a.txt)"});
+    EXPECT_EQ(LastBox(), R"(C:\Docs\gone.txt was not added: there is no file or folder of that name.)");
+    EXPECT_EQ(Captions(&page, "lstFileFolder"), std::vector<std::string>{"a.txt"});
+}
+
+TEST_F(LockPagesTest, UnlockStopsWhereTheFileRunEndedAndKeepsRowsNotReached)
+{
+    WriteFile(R"(C:\Docs\a.txt)", "a");
+    WriteFile(R"(C:\Tree\b.txt)", "b");
+    Lock(R"(C:\Docs\a.txt)", "pw");
+    Lock(R"(C:\Tree\b.txt)", "pw");
+    // A file the run cannot open for writing ends the whole run.
+    ASSERT_TRUE(machine().Files().SetFileAttributes(R"(C:\Docs\a.txt.lxe)", platform::FILE_ATTRIBUTE_READONLY));
+    TfrmDecryption page;
+    ASSERT_TRUE(page.AddFile(R"(C:\Docs\a.txt.lxe)"));
+    ASSERT_TRUE(page.AddFolder(R"(C:\Tree)"));
+    SetPasswords(&page, "ffd_boxPassphraseFolder", "ffd_boxPassphraseConfirm", "pw", "pw");
+    page.Unlock();
+    ASSERT_TRUE(WaitFor([&] { return !page.Busy(); }));
+    EXPECT_EQ(LastBox(), "Wrong Parameters entered....Failed to unlock files");
+    EXPECT_TRUE(Exists(R"(C:\Tree\b.txt.lxe)")) << "the folder run must not start";
+    EXPECT_FALSE(Exists(R"(C:\Tree\b.txt)"));
+    EXPECT_EQ(Captions(&page, "ffd_lstFolder"), (std::vector<std::string>{"a.txt.lxe", "Tree"}));
+}
+
+TEST_F(LockPagesTest, AKeptLockedFileKeepsItsRowAndIsNotCalledUnlocked)
+{
+    // The check covers 15 bytes of this 19-byte password: each output is written beside its
+    // locked file, which stays.
+    const std::string password = "0123456789abcdefXYZ";
+    WriteFile(R"(C:\Docs\a.txt)", "a");
+    WriteFile(R"(C:\Docs\b.txt)", "b");
+    Lock(R"(C:\Docs\a.txt)", password);
+    Lock(R"(C:\Docs\b.txt)", password);
+    TfrmDecryption page;
+    ASSERT_TRUE(page.AddFile(R"(C:\Docs\a.txt.lxe)"));
+    ASSERT_TRUE(page.AddFile(R"(C:\Docs\b.txt.lxe)"));
+    const QString typed = QString::fromStdString(password);
+    SetPasswords(&page, "ffd_boxPassphraseFolder", "ffd_boxPassphraseConfirm", typed, typed);
+    page.Unlock();
+    ASSERT_TRUE(WaitFor([&] { return !page.Busy(); }));
+    EXPECT_EQ(LastBox(), "Wrong Parameters entered....Failed to unlock files");
+    EXPECT_EQ(Captions(&page, "ffd_lstFolder"), (std::vector<std::string>{"a.txt.lxe", "b.txt.lxe"}));
+    auto* list = Find<QTreeWidget>(&page, "ffd_lstFolder");
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        EXPECT_EQ(list->topLevelItem(i)->checkState(0), Qt::Unchecked) << i;
+    EXPECT_EQ(ReadFile(R"(C:\Docs\a.txt)"), "a");
+    EXPECT_TRUE(Exists(R"(C:\Docs\a.txt.lxe)"));
+    EXPECT_TRUE(Exists(R"(C:\Docs\b.txt.lxe)"));
 }
 
 TEST_F(LockPagesTest, PageProtocol)
