@@ -57,7 +57,8 @@ std::optional<std::string> ReadFileText(TCliContext& context, const std::string&
 
 int ShowSettings(TCliContext& context, bool json)
 {
-    const TSettings settings;
+    // Looking writes nothing: a missing key stays missing, and is not filled with defaults.
+    const TSettings settings(identity::TSettingsAccess::ReadOnly);
     if (json) {
         ordered_json custom = ordered_json::object();
         for (const auto& [name, value] : settings.Custom())

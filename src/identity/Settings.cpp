@@ -92,15 +92,17 @@ std::string WithoutTrailingSlash(std::string text)
 
 } // namespace
 
-TSettings::TSettings()
+TSettings::TSettings(TSettingsAccess access)
     : m_machine(platform::Machine::Current())
+    , m_readOnly(access == TSettingsAccess::ReadOnly)
 {
     Load();
 }
 
 TSettings::~TSettings()
 {
-    Save();
+    if (!m_readOnly)
+        Save();
 }
 
 void TSettings::Load()
@@ -138,6 +140,8 @@ void TSettings::Load()
 
 bool TSettings::Save()
 {
+    if (m_readOnly)
+        return false;
     const auto key = m_machine.Registry().Create(HKEY_LOCAL_MACHINE, SettingsKeyPath);
     if (!key)
         return false;
@@ -200,6 +204,8 @@ void TSettings::AddDownloaded(std::uint64_t bytes)
 
 bool TSettings::WriteDownloaded(std::uint64_t value, std::uint64_t copyNumber)
 {
+    if (m_readOnly)
+        return false;
     std::lock_guard lock(m_writeLock);
     if (copyNumber < m_writtenNumber)
         return true; // a newer total is already stored

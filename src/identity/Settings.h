@@ -40,12 +40,21 @@ struct TRemoteProxy
     friend bool operator==(const TRemoteProxy&, const TRemoteProxy&) = default;
 };
 
+// ReadOnly: a copy to look at (`lumexa-cli proxy settings`), which never writes the registry,
+// not even on destruction, so that reading the settings leaves the key as it was.
+enum class TSettingsAccess
+{
+    ReadWrite,
+    ReadOnly,
+};
+
 class TSettings
 {
 public:
     // Loads from the current machine.
-    TSettings();
-    // Saves: the concealer keeps what was changed in memory even when nobody saved it.
+    explicit TSettings(TSettingsAccess access = TSettingsAccess::ReadWrite);
+    // Saves (unless read-only): the concealer keeps what was changed in memory even when
+    // nobody saved it.
     ~TSettings();
     TSettings(const TSettings&) = delete;
     TSettings& operator=(const TSettings&) = delete;
@@ -53,13 +62,14 @@ public:
     // Reads every value; a missing or unreadable one gets its default.
     void Load();
     // Writes every value and the "Custom" entries. False (and the last error) when the key
-    // cannot be written.
+    // cannot be written; false, writing nothing, for a read-only copy.
     bool Save();
-    // Writes "Downloaded" alone.
+    // Writes "Downloaded" alone (nothing, and false, for a read-only copy).
     bool SaveDownloaded();
 
     // Adds to the byte counter under its critical section; at most every 5 seconds of the
-    // machine's clock the new total is written, outside the critical section.
+    // machine's clock the new total is written, outside the critical section (never for a
+    // read-only copy).
     void AddDownloaded(std::uint64_t bytes);
     std::uint64_t Downloaded() const;
     void SetDownloaded(std::uint64_t value);
@@ -107,6 +117,7 @@ private:
     bool WriteDownloaded(std::uint64_t value, std::uint64_t copyNumber);
 
     platform::Machine& m_machine;
+    const bool m_readOnly;
 
     // Guards every field below but the counter; held only to copy.
     mutable std::mutex m_lock;

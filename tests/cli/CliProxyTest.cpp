@@ -134,6 +134,29 @@ TEST_F(CliProxyTest, SettingsShowTheDefaults)
     EXPECT_NE(text.out.find("RemoteProxyType: 0 (premium)\n"), std::string::npos) << text.out;
 }
 
+TEST_F(CliProxyTest, ShowingTheSettingsWritesNothing)
+{
+    const std::vector<std::string> query{"reg", "query", "HKLM\\Software\\Orvanta\\LumexaIPC"};
+    const std::vector<std::vector<std::string>> shows{{"proxy", "settings"}, {"proxy", "settings", "--json"}};
+    // A machine where the concealer never ran: the key stays missing, not filled with defaults.
+    ASSERT_NE(Cli(query).code, 0) << "a new machine has no settings key";
+    for (const auto& show : shows) {
+        ASSERT_EQ(Cli(show).code, 0);
+        const CliRun after = Cli(query);
+        EXPECT_NE(after.code, 0) << show.back() << ": " << after.out;
+    }
+    // A key holding one value keeps exactly that value.
+    ASSERT_EQ(Cli({"reg", "set", "HKLM\\Software\\Orvanta\\LumexaIPC", "LocalProxyPort", "REG_SZ", "6001"}).code, 0);
+    const CliRun before = Cli(query);
+    ASSERT_EQ(before.code, 0) << before.err;
+    for (const auto& show : shows) {
+        const CliRun run = Cli(show);
+        ASSERT_EQ(run.code, 0) << run.err;
+        EXPECT_NE(run.out.find("6001"), std::string::npos) << run.out;
+        EXPECT_EQ(Cli(query).out, before.out) << show.back();
+    }
+}
+
 TEST_F(CliProxyTest, SetStoresEachSettingInTheRegistry)
 {
     ASSERT_EQ(Cli({"proxy", "set", "LocalProxyPort", "6001"}).code, 0);

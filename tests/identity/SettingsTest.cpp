@@ -101,6 +101,31 @@ TEST_F(SettingsTest, DestroyingTheObjectSavesIt)
     EXPECT_EQ(Stored("RemoteProxyHost"), "kept.example");
 }
 
+TEST_F(SettingsTest, AReadOnlyCopyLoadsButNeverWrites)
+{
+    // Missing key: nothing is created, whatever the copy is asked to do.
+    {
+        TSettings settings(TSettingsAccess::ReadOnly);
+        EXPECT_EQ(settings.LocalProxyPort(), 5287);
+        settings.SetRemoteProxyHost("changed.example");
+        settings.AddDownloaded(100); // the first add would write the counter
+        EXPECT_FALSE(settings.Save());
+        EXPECT_FALSE(settings.SaveDownloaded());
+    }
+    EXPECT_FALSE(machine().Registry().Open(HKEY_LOCAL_MACHINE, SettingsKeyPath));
+
+    // A stored value is read, and left as it was.
+    Store("RemoteProxyHost", "stored.example");
+    {
+        TSettings settings(TSettingsAccess::ReadOnly);
+        EXPECT_EQ(settings.RemoteProxyHost(), "stored.example");
+        settings.SetRemoteProxyHost("changed.example");
+    }
+    EXPECT_EQ(Stored("RemoteProxyHost"), "stored.example");
+    EXPECT_EQ(Stored("LocalProxyPort"), "(missing)");
+    EXPECT_EQ(Stored("Downloaded"), "(missing)");
+}
+
 TEST_F(SettingsTest, AStoredPortOutsideOneTo65535LoadsAsTheDefault)
 {
     struct Case
