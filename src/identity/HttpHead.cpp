@@ -282,6 +282,50 @@ std::optional<TAbsoluteTarget> ParseAbsoluteTarget(std::string_view target)
     return result;
 }
 
+bool IsAbsoluteTarget(std::string_view target)
+{
+    const std::size_t schemeEnd = target.find("://");
+    if (schemeEnd == std::string_view::npos || schemeEnd == 0)
+        return false;
+    const std::string_view scheme = target.substr(0, schemeEnd);
+    const auto isAlpha = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+    if (!isAlpha(scheme.front()))
+        return false;
+    for (const char c : scheme)
+        if (!isAlpha(c) && !IsDigit(c) && c != '+' && c != '-' && c != '.')
+            return false;
+    const std::string_view rest = target.substr(schemeEnd + 3);
+    std::string_view authority = rest.substr(0, rest.find_first_of("/?#"));
+    if (const std::size_t at = authority.rfind('@'); at != std::string_view::npos)
+        authority.remove_prefix(at + 1);
+    std::string_view host, port;
+    bool hasPort = false;
+    return SplitHostPort(authority, host, port, hasPort) && (!hasPort || ParsePort(port));
+}
+
+bool HasViaEntry(const std::vector<std::string>& headers, std::string_view receivedBy)
+{
+    for (const std::string& line : headers) {
+        const std::size_t colon = line.find(':');
+        if (colon == std::string::npos || !platform::EqualsNoCase(std::string_view(line).substr(0, colon), "Via"))
+            continue;
+        std::string_view list = std::string_view(line).substr(colon + 1);
+        while (!list.empty()) {
+            const std::size_t comma = list.find(',');
+            const std::string_view entry = TrimBlanks(list.substr(0, comma));
+            list = comma == std::string_view::npos ? std::string_view() : list.substr(comma + 1);
+            // "1.1 name" or "1.1 name (comment)": the name is the second word.
+            const std::size_t space = entry.find_first_of(" \t");
+            if (space == std::string_view::npos)
+                continue;
+            const std::string_view name = TrimBlanks(entry.substr(space + 1));
+            if (platform::EqualsNoCase(name.substr(0, name.find_first_of(" \t")), receivedBy))
+                return true;
+        }
+    }
+    return false;
+}
+
 std::optional<TConnectTarget> ParseConnectTarget(std::string_view target)
 {
     std::string_view host, port;

@@ -75,6 +75,14 @@ struct TAbsoluteTarget
 };
 // nullopt for anything but an absolute http address with a host and a port in 1..65535.
 std::optional<TAbsoluteTarget> ParseAbsoluteTarget(std::string_view target);
+// Whether a request target is an absolute address of any scheme ("http://host/...",
+// "ftp://host:21/"): a scheme, "://", a host and, when given, a port in 1..65535. A path alone
+// ("/", "/index.html") or a bare "host:port" is not: it names no server to forward to.
+bool IsAbsoluteTarget(std::string_view target);
+
+// Whether one of the "Via" headers (RFC 9110, 7.6.3: comma-separated entries of a protocol, a
+// received-by name and an optional comment) has the received-by name `receivedBy` (any case).
+bool HasViaEntry(const std::vector<std::string>& headers, std::string_view receivedBy);
 
 // A CONNECT target "host:port". The port is 443 when missing or not a number; nullopt for an
 // empty host or a number outside 1..65535.

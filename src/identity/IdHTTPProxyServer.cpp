@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
+#include <random>
 
 #include <poll.h>
 #include <pthread.h>
@@ -24,6 +26,10 @@ constexpr std::string_view BadRequestReply =
     "HTTP/1.0 400 Bad Request\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
 constexpr std::string_view BadGatewayReply =
     "HTTP/1.0 502 Bad Gateway\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+constexpr std::string_view ServiceUnavailableReply =
+    "HTTP/1.0 503 Service Unavailable\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+constexpr std::string_view LoopDetectedReply =
+    "HTTP/1.0 508 Loop Detected\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
 constexpr std::string_view TunnelReply = "HTTP/1.0 200 Connection established\r\nProxy-agent: Proxifier/1.1\r\n\r\n";
 
 std::string JoinHead(std::string_view firstLine, const std::vector<std::string>& lines)
@@ -39,6 +45,34 @@ std::string JoinHead(std::string_view firstLine, const std::vector<std::string>&
     }
     text += "\r\n";
     return text;
+}
+
+// "lumexa-" and 64 random bits: two instances on one machine (or one restarted) never share it.
+std::string NewViaName()
+{
+    std::random_device device;
+    const std::uint64_t token = static_cast<std::uint64_t>(device()) << 32 | device();
+    static constexpr char digits[] = "0123456789abcdef";
+    std::string name = "lumexa-";
+    for (int shift = 60; shift >= 0; shift -= 4)
+        name += digits[token >> shift & 15];
+    return name;
+}
+
+// A connection over the cap: the refusal goes out without waiting (a new socket's buffer is
+// empty), and the request already received is read away so that the close is a plain one and
+// not a reset that could overtake the reply.
+void Refuse(TTcpSocket& client)
+{
+    client.WriteAll(ServiceUnavailableReply, TMilliseconds(0));
+    std::array<char, 16 * 1024> block;
+    for (std::size_t read = 0; read < MaxHeadSize;) {
+        const TReadResult result = client.ReadSome(block.data(), block.size(), TMilliseconds(0));
+        if (result.Status != TReadStatus::Data)
+            break;
+        read += result.Count;
+    }
+    client.Shutdown();
 }
 
 // RFC 9110, 6.4.1: these responses never have a body, whatever their headers say.
@@ -68,8 +102,13 @@ public:
 
 private:
     void Exchange();
-    // Reads a head with `parse` into m_head; the bytes read past it stay in `buffer`.
-    THeadParse ReadHead(TTcpSocket& socket, std::string& buffer, THeadParse (*parse)(std::string_view));
+    // Reads a head with `parse`; the bytes read past it stay in `buffer`. Each read waits up to
+    // the time limit; with `wholeHeadLimit` the head must also be whole within the time limit
+    // of its first byte, so that a client trickling a byte at a time cannot hold the thread.
+    THeadParse ReadHead(TTcpSocket& socket,
+                        std::string& buffer,
+                        THeadParse (*parse)(std::string_view),
+                        bool wholeHeadLimit = false);
     void PassThrough(const THttpHead& request, std::string leftover);
     void Tunnel(const THttpHead& request, std::string leftover);
     bool Connect(const std::string& host, std::uint16_t port);
@@ -140,15 +179,18 @@ private:
         {
             std::lock_guard lock(m_lock);
             if (m_aborted)
-                return;
+                return; // stopping: Stop sets the count of connections to none
             m_client = client.get();
             m_exchange = exchange.get();
         }
         exchange->Run();
         client->Shutdown(); // one request per connection
-        std::lock_guard lock(m_lock);
-        m_client = nullptr;
-        m_exchange = nullptr;
+        {
+            std::lock_guard lock(m_lock);
+            m_client = nullptr;
+            m_exchange = nullptr;
+        }
+        m_server.ConnectionEnded();
     }
 
     TIdHTTPProxyServer& m_server;
@@ -198,10 +240,15 @@ void TProxyExchange::Count(std::size_t bytes, const TTcpSocket& from)
         m_settings.AddDownloaded(bytes);
 }
 
-THeadParse TProxyExchange::ReadHead(TTcpSocket& socket, std::string& buffer, THeadParse (*parse)(std::string_view))
+THeadParse TProxyExchange::ReadHead(TTcpSocket& socket,
+                                    std::string& buffer,
+                                    THeadParse (*parse)(std::string_view),
+                                    bool wholeHeadLimit)
 {
+    using TClock = std::chrono::steady_clock;
     std::array<char, 16 * 1024> block;
     std::size_t scanFrom = 0;
+    std::optional<TClock::time_point> deadline;
     for (;;) {
         const std::size_t end = FindHeadEnd(buffer, scanFrom);
         const std::size_t lineStart = buffer.rfind('\n');
@@ -212,9 +259,18 @@ THeadParse TProxyExchange::ReadHead(TTcpSocket& socket, std::string& buffer, THe
                 return result;
         }
         scanFrom = buffer.size() < 3 ? 0 : buffer.size() - 3;
-        const TReadResult read = socket.ReadSome(block.data(), block.size(), m_timeout);
+        TMilliseconds wait = m_timeout;
+        if (deadline) {
+            const auto left = std::chrono::ceil<TMilliseconds>(*deadline - TClock::now());
+            if (left <= TMilliseconds(0))
+                return {}; // the head is not whole in time: the connection closes
+            wait = std::min(wait, left);
+        }
+        const TReadResult read = socket.ReadSome(block.data(), block.size(), wait);
         if (read.Status != TReadStatus::Data)
             return {}; // closed, timed out or failed before the head was whole
+        if (wholeHeadLimit && !deadline)
+            deadline = TClock::now() + m_timeout;
         buffer.append(block.data(), read.Count);
     }
 }
@@ -230,7 +286,7 @@ void TProxyExchange::Run()
 void TProxyExchange::Exchange()
 {
     std::string buffer;
-    const THeadParse request = ReadHead(m_client, buffer, ParseRequestHead);
+    const THeadParse request = ReadHead(m_client, buffer, ParseRequestHead, true);
     if (IsBad(request.Status)) {
         m_client.WriteAll(BadRequestReply, m_timeout);
         return;
@@ -239,22 +295,34 @@ void TProxyExchange::Exchange()
         return;
     std::string leftover = buffer.substr(request.Consumed);
     const std::string& command = request.Head.Method;
+    const bool pass = command == "GET" || command == "POST" || command == "HEAD";
+    if (!pass && command != "CONNECT")
+        return; // any other command gets the empty reply of an unknown command
+    // Our own entry: this request has been through this server already, and forwarding it
+    // again would go round the same loop until descriptors run out.
+    if (HasViaEntry(request.Head.Headers, m_server.m_viaName)) {
+        m_client.WriteAll(LoopDetectedReply, m_timeout);
+        return;
+    }
     m_context.Command = command;
     m_context.Target = request.Head.Target;
     m_context.Headers = request.Head.Headers;
-    if (command == "GET" || command == "POST" || command == "HEAD")
+    if (pass)
         PassThrough(request.Head, std::move(leftover));
-    else if (command == "CONNECT")
+    else
         Tunnel(request.Head, std::move(leftover));
-    // Any other command gets the empty reply of an unknown command: the connection closes.
 }
 
 bool TProxyExchange::Connect(const std::string& host, std::uint16_t port)
 {
     std::string error;
-    auto outbound = m_server.Dial(host, port, &error);
-    if (!outbound)
+    bool loop = false;
+    auto outbound = m_server.Dial(host, port, &error, &loop);
+    if (!outbound) {
+        if (loop) // nothing was sent anywhere: the browser learns why at once
+            m_client.WriteAll(BadGatewayReply, m_timeout);
         return false;
+    }
     std::lock_guard lock(m_outboundLock);
     m_outbound = std::move(outbound);
     if (m_aborted)
@@ -269,6 +337,12 @@ void TProxyExchange::PassThrough(const THttpHead& request, std::string leftover)
     std::string host;
     std::uint16_t port = 0;
     std::string target = request.Target;
+    // A target without a server ("GET /") is a request meant for a web server, not a proxy;
+    // through a remote proxy it would go out with the premium login and nowhere to go.
+    if (!IsAbsoluteTarget(request.Target)) {
+        m_client.WriteAll(BadRequestReply, m_timeout);
+        return;
+    }
     if (remote.Type < 0) {
         const auto address = ParseAbsoluteTarget(request.Target);
         if (!address) {
@@ -286,6 +360,7 @@ void TProxyExchange::PassThrough(const THttpHead& request, std::string leftover)
         if (m_settings.IsBlacklisted(request.Target))
             target = m_settings.HomePage();
     }
+    m_context.Headers.push_back("Via: " + m_server.Via());
     m_context.TransferSource = 0;
     if (m_server.OnBeforeCommand)
         m_server.OnBeforeCommand(m_context);
@@ -385,6 +460,7 @@ void TProxyExchange::Tunnel(const THttpHead& request, std::string leftover)
     }
     if (remote.Type == RemoteProxyPremium)
         SetHeader(m_context.Headers, "Proxy-Authorization", BasicCredentials(remote.Username, remote.Password));
+    m_context.Headers.push_back("Via: " + m_server.Via());
     if (!Connect(remote.Host, remote.Port))
         return;
     TTcpSocket& outbound = *m_outbound;
@@ -428,7 +504,9 @@ void TProxyExchange::Relay(std::string clientLeftover)
                 continue;
             TTcpSocket& from = i == 0 ? m_client : outbound;
             TTcpSocket& to = i == 0 ? outbound : m_client;
-            const TReadResult read = from.PassTo(to, BlockSize, TMilliseconds(0), m_pipe);
+            // Only what is there is read; the write waits for the peer up to the time limit,
+            // so a side that stops reading ends the tunnel instead of holding the thread.
+            const TReadResult read = from.PassTo(to, BlockSize, TMilliseconds(0), m_timeout, m_pipe);
             Count(read.Count, from);
             if (read.Status == TReadStatus::Timeout)
                 continue;
@@ -440,6 +518,7 @@ void TProxyExchange::Relay(std::string clientLeftover)
 
 TIdHTTPProxyServer::TIdHTTPProxyServer(TSettings& settings)
     : m_settings(settings)
+    , m_viaName(NewViaName())
 {}
 
 TIdHTTPProxyServer::~TIdHTTPProxyServer()
@@ -481,6 +560,7 @@ void TIdHTTPProxyServer::Stop()
     std::lock_guard lock(m_connectionsLock);
     m_stopping = false;
     m_idleThreads = 0;
+    m_connections = 0; // every thread has ended and the pending connections are closed
 }
 
 std::uint16_t TIdHTTPProxyServer::BoundPort() const
@@ -495,20 +575,32 @@ std::vector<std::string> TIdHTTPProxyServer::Addresses() const
 
 void TIdHTTPProxyServer::Accepted(std::unique_ptr<TTcpSocket> client)
 {
-    {
-        std::lock_guard lock(m_connectionsLock);
-        m_pending.push_back(std::move(client));
-        if (m_idleThreads < m_pending.size()) {
-            // Threads that ended (more than MaxIdleThreads were idle) are joined here.
-            for (auto it = m_threads.begin(); it != m_threads.end();)
-                it = (*it)->Finished() ? m_threads.erase(it) : std::next(it);
-            m_threads.push_back(std::make_unique<TConnectionThread>(*this));
-            m_threads.back()->Resume();
-            return;
-        }
+    std::unique_lock lock(m_connectionsLock);
+    if (m_connections >= m_maxConnections) {
+        lock.unlock();
+        Refuse(*client);
+        return;
     }
+    ++m_connections;
+    m_pending.push_back(std::move(client));
+    if (m_idleThreads < m_pending.size()) {
+        // Threads that ended (more than MaxIdleThreads were idle) are joined here.
+        for (auto it = m_threads.begin(); it != m_threads.end();)
+            it = (*it)->Finished() ? m_threads.erase(it) : std::next(it);
+        m_threads.push_back(std::make_unique<TConnectionThread>(*this));
+        m_threads.back()->Resume();
+        return;
+    }
+    lock.unlock();
     // Woken after the lock is released, the idle thread does not block on it at once.
     m_connectionWake.notify_one();
+}
+
+void TIdHTTPProxyServer::ConnectionEnded()
+{
+    std::lock_guard lock(m_connectionsLock);
+    if (m_connections > 0)
+        --m_connections;
 }
 
 std::unique_ptr<TTcpSocket> TIdHTTPProxyServer::NextConnection()
@@ -527,11 +619,11 @@ std::unique_ptr<TTcpSocket> TIdHTTPProxyServer::NextConnection()
 }
 
 std::unique_ptr<TTcpSocket>
-TIdHTTPProxyServer::Dial(const std::string& host, std::uint16_t port, std::string* error) const
+TIdHTTPProxyServer::Dial(const std::string& host, std::uint16_t port, std::string* error, bool* loop) const
 {
     if (m_dialer)
         return m_dialer(host, port, error);
-    return TTcpSocket::Connect(host, port, m_readTimeout, error);
+    return TTcpSocket::Connect(host, port, m_readTimeout, error, m_listener.get(), loop);
 }
 
 } // namespace lumexa::identity

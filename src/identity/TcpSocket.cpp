@@ -51,7 +51,8 @@ bool IsLoopback(const sockaddr& address)
     return false;
 }
 
-// A non-blocking connect bounded by `timeout`; the socket is blocking again afterwards.
+// A non-blocking connect bounded by `timeout`. The socket stays non-blocking: every later read
+// and write waits in poll with its own limit.
 int ConnectOne(const addrinfo& address, TMilliseconds timeout, int& error)
 {
     const int fd = ::socket(address.ai_family, address.ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, address.ai_protocol);
@@ -84,7 +85,6 @@ int ConnectOne(const addrinfo& address, TMilliseconds timeout, int& error)
         ::close(fd);
         return -1;
     }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     const int one = 1;
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     return fd;
@@ -101,8 +101,12 @@ TTcpSocket::~TTcpSocket()
     ::close(m_fd);
 }
 
-std::unique_ptr<TTcpSocket>
-TTcpSocket::Connect(const std::string& host, std::uint16_t port, TMilliseconds timeout, std::string* error)
+std::unique_ptr<TTcpSocket> TTcpSocket::Connect(const std::string& host,
+                                                std::uint16_t port,
+                                                TMilliseconds timeout,
+                                                std::string* error,
+                                                const TTcpListener* own,
+                                                bool* loop)
 {
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
@@ -113,6 +117,16 @@ TTcpSocket::Connect(const std::string& host, std::uint16_t port, TMilliseconds t
         if (error)
             *error = "cannot resolve " + host + ": " + ::gai_strerror(status);
         return nullptr;
+    }
+    for (const addrinfo* a = found; own && a; a = a->ai_next) {
+        if (own->IsOwnAddress(*a->ai_addr)) {
+            ::freeaddrinfo(found);
+            if (error)
+                *error = host + ":" + std::to_string(port) + " is this proxy itself";
+            if (loop)
+                *loop = true;
+            return nullptr;
+        }
     }
     int lastError = 0;
     int fd = -1;
@@ -165,10 +179,16 @@ TReadResult TTcpSocket::ReadSome(char* buffer, std::size_t size, TMilliseconds t
 
 TReadResult TTcpSocket::PassTo(TTcpSocket& to, std::size_t size, TMilliseconds timeout, TRelayPipe& pipe)
 {
+    return PassTo(to, size, timeout, timeout, pipe);
+}
+
+TReadResult TTcpSocket::PassTo(
+    TTcpSocket& to, std::size_t size, TMilliseconds timeout, TMilliseconds writeTimeout, TRelayPipe& pipe)
+{
     if (!pipe.Ok()) {
         std::string buffer(std::min<std::size_t>(size, 64 * 1024), '\0');
         const TReadResult read = ReadSome(buffer.data(), buffer.size(), timeout);
-        if (read.Status == TReadStatus::Data && !to.WriteAll(std::string_view(buffer.data(), read.Count), timeout))
+        if (read.Status == TReadStatus::Data && !to.WriteAll(std::string_view(buffer.data(), read.Count), writeTimeout))
             return {TReadStatus::Error, read.Count};
         return read;
     }
@@ -180,7 +200,9 @@ TReadResult TTcpSocket::PassTo(TTcpSocket& to, std::size_t size, TMilliseconds t
     if (read.Status != TReadStatus::Data)
         return read;
     const std::size_t moved = read.Count;
-    // Everything taken in goes out before the next read, so the pipe is empty between calls.
+    // Everything taken in goes out before the next read, so the pipe is empty between calls. The
+    // socket is non-blocking, so a reader that takes nothing leaves splice with EAGAIN and the
+    // wait below ends at `writeTimeout` without progress.
     for (std::size_t left = moved; left > 0;) {
         const ssize_t n = ::splice(pipe.ReadEnd(), nullptr, to.m_fd, nullptr, left, SPLICE_F_MOVE | SPLICE_F_NONBLOCK);
         if (n > 0) {
@@ -190,7 +212,7 @@ TReadResult TTcpSocket::PassTo(TTcpSocket& to, std::size_t size, TMilliseconds t
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            const int events = PollFor(to.m_fd, POLLOUT, timeout);
+            const int events = PollFor(to.m_fd, POLLOUT, writeTimeout);
             if (events > 0 && !(events & (POLLERR | POLLHUP)))
                 continue;
         }
@@ -366,6 +388,51 @@ std::vector<std::string> TTcpListener::Addresses() const
     return addresses;
 }
 
+namespace {
+
+// The connection stays in the queue and its socket readable: trying again at once would spin.
+bool IsOutOfResources(int error)
+{
+    return error == EMFILE || error == ENFILE || error == ENOBUFS || error == ENOMEM;
+}
+
+// Waits up to `delay` on the wake pipe alone; whether Wake was called.
+bool WaitForWake(pollfd wake, TMilliseconds delay)
+{
+    wake.revents = 0;
+    return PollFor(wake.fd, POLLIN, delay) > 0;
+}
+
+// 0.0.0.0 and :: reach the loopback address when connected to; ::ffff:a.b.c.d is a.b.c.d.
+bool IsLoopbackOrAnyV4(const in_addr& address)
+{
+    const std::uint32_t host = ntohl(address.s_addr);
+    return host == INADDR_LOOPBACK || host == INADDR_ANY;
+}
+
+} // namespace
+
+bool TTcpListener::IsOwnAddress(const sockaddr& address) const
+{
+    if (address.sa_family == AF_INET) {
+        const auto& v4 = reinterpret_cast<const sockaddr_in&>(address);
+        return ntohs(v4.sin_port) == m_port && IsLoopbackOrAnyV4(v4.sin_addr) &&
+               std::find(m_isV6.begin(), m_isV6.end(), false) != m_isV6.end();
+    }
+    if (address.sa_family != AF_INET6)
+        return false;
+    const auto& v6 = reinterpret_cast<const sockaddr_in6&>(address);
+    if (ntohs(v6.sin6_port) != m_port)
+        return false;
+    if (IN6_IS_ADDR_V4MAPPED(&v6.sin6_addr)) {
+        in_addr v4{};
+        std::memcpy(&v4, &v6.sin6_addr.s6_addr[12], sizeof v4);
+        return IsLoopbackOrAnyV4(v4) && std::find(m_isV6.begin(), m_isV6.end(), false) != m_isV6.end();
+    }
+    return (IN6_IS_ADDR_LOOPBACK(&v6.sin6_addr) || IN6_IS_ADDR_UNSPECIFIED(&v6.sin6_addr)) &&
+           std::find(m_isV6.begin(), m_isV6.end(), true) != m_isV6.end();
+}
+
 std::unique_ptr<TTcpSocket> TTcpListener::Accept()
 {
     std::vector<pollfd> polls;
@@ -383,12 +450,14 @@ std::unique_ptr<TTcpSocket> TTcpListener::Accept()
         for (std::size_t i = 1; i < polls.size(); ++i) {
             if (!polls[i].revents)
                 continue;
-            const int fd = ::accept4(polls[i].fd, nullptr, nullptr, SOCK_CLOEXEC);
+            const int fd = ::accept4(polls[i].fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
             if (fd >= 0) {
                 const int one = 1;
                 ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
                 return std::make_unique<TTcpSocket>(fd);
             }
+            if (IsOutOfResources(errno) && WaitForWake(polls[0], AcceptRetryDelay))
+                return nullptr;
         }
     }
 }

@@ -8,9 +8,12 @@
 #include <string_view>
 #include <vector>
 
-// Blocking TCP connections and a loopback listener: the little the local proxy asks of a
-// socket library. Every wait has a time limit, and Shutdown from another thread wakes a
-// connection blocked in a read or a write, so a stopping server never waits for a peer.
+struct sockaddr;
+
+// TCP connections and a loopback listener: the little the local proxy asks of a socket library.
+// Sockets are non-blocking underneath and every wait is a poll with a time limit, so a peer that
+// stops reading or writing never holds a thread longer than that limit; Shutdown from another
+// thread wakes a connection waiting on its peer, so a stopping server never waits for one.
 namespace lumexa::identity {
 
 using TMilliseconds = std::chrono::milliseconds;
@@ -59,6 +62,8 @@ private:
     std::size_t m_capacity = 0;
 };
 
+class TTcpListener;
+
 class TTcpSocket
 {
 public:
@@ -68,16 +73,25 @@ public:
     TTcpSocket& operator=(const TTcpSocket&) = delete;
 
     // Resolves `host` and connects to the first address that answers within `timeout`.
-    // nullptr and the system's text in `error` on failure.
-    static std::unique_ptr<TTcpSocket>
-    Connect(const std::string& host, std::uint16_t port, TMilliseconds timeout, std::string* error);
+    // nullptr and the system's text in `error` on failure. With `own`, a host and port that
+    // resolve to one of that listener's addresses are refused without connecting, and `loop`
+    // (when given) is set: a proxy told to forward to itself would chain without end.
+    static std::unique_ptr<TTcpSocket> Connect(const std::string& host,
+                                               std::uint16_t port,
+                                               TMilliseconds timeout,
+                                               std::string* error,
+                                               const TTcpListener* own = nullptr,
+                                               bool* loop = nullptr);
 
     // Waits up to `timeout` for bytes and reads what is there (at most `size`).
     TReadResult ReadSome(char* buffer, std::size_t size, TMilliseconds timeout);
     // Waits like ReadSome, then moves what arrived (at most `size`, and at most the pipe's
     // capacity) to `to`. Data: `Count` bytes were read and all written; Error with a Count:
-    // they were read but could not be written.
+    // they were read but could not be written, because `to` is gone or took nothing for
+    // `writeTimeout` (the read timeout when not given).
     TReadResult PassTo(TTcpSocket& to, std::size_t size, TMilliseconds timeout, TRelayPipe& pipe);
+    TReadResult
+    PassTo(TTcpSocket& to, std::size_t size, TMilliseconds timeout, TMilliseconds writeTimeout, TRelayPipe& pipe);
     // Writes everything; false when the peer is gone or nothing could be written for `timeout`.
     bool WriteAll(std::string_view data, TMilliseconds timeout);
     // Shuts both directions down; safe from any thread while another one uses the socket.
@@ -106,8 +120,17 @@ public:
     // "127.0.0.1:5287", "[::1]:5287"
     std::vector<std::string> Addresses() const;
 
-    // Waits for the next connection; nullptr once Wake has been called (or on an error).
+    // Whether a connection to `address` (an IPv4 or IPv6 socket address) would reach this
+    // listener: one of its addresses and its port. The wildcard and IPv4-mapped forms count,
+    // as the system connects them to the loopback address.
+    bool IsOwnAddress(const sockaddr& address) const;
+
+    // Waits for the next connection; nullptr once Wake has been called (or on an error). When
+    // the process is out of descriptors the pending connection stays queued and the listener
+    // waits AcceptRetryDelay before it tries again, instead of spinning on a socket that stays
+    // readable.
     std::unique_ptr<TTcpSocket> Accept();
+    static constexpr TMilliseconds AcceptRetryDelay{100};
     // Makes a blocked Accept, and every later one, return nullptr. Safe from any thread.
     void Wake();
 

@@ -257,8 +257,16 @@ TEST_F(CliProxyTest, ServeSendsTheLoginGivenOnTheCommandLine)
     EXPECT_NE(run.out.find("Forwarding through the premium proxy 127.0.0.1:" + std::to_string(remote.Port())),
               std::string::npos)
         << run.out;
-    // "user:pass" in Base64 (RFC 7617).
-    EXPECT_EQ(remote.Request(),
+    // "user:pass" in Base64 (RFC 7617), and the proxy's Via entry, whose token is random.
+    const std::string request = remote.Request();
+    const std::string via = "Via: 1.0 lumexa-";
+    const std::size_t viaAt = request.find(via);
+    ASSERT_NE(viaAt, std::string::npos) << request;
+    const std::size_t viaEnd = request.find("\r\n", viaAt);
+    const std::string token = request.substr(viaAt + via.size(), viaEnd - viaAt - via.size());
+    EXPECT_EQ(token.size(), 16u) << token;
+    EXPECT_EQ(token.find_first_not_of("0123456789abcdef"), std::string::npos) << token;
+    EXPECT_EQ(request.substr(0, viaAt) + request.substr(viaEnd + 2),
               "GET http://example.org/ HTTP/1.0\r\nHost: example.org\r\n"
               "Proxy-Authorization: Basic dXNlcjpwYXNz\r\n\r\n");
 }

@@ -199,6 +199,66 @@ TEST(HttpHeadTest, AbsoluteTargetsGiveHostPortAndPath)
     }
 }
 
+TEST(HttpHeadTest, OnlyAnAddressWithASchemeAndAHostIsAnAbsoluteTarget)
+{
+    struct Case
+    {
+        const char* target;
+        bool absolute;
+    };
+    const Case cases[] = {
+        {"http://example.org/a?b=1", true},
+        {"http://example.org", true},
+        {"HTTPS://example.org:8443/", true},
+        {"ftp://user:pw@files.example/pub/", true},
+        {"http://[::1]:81/v6", true},
+        {"svn+ssh://example.org/repo", true},
+        {"/", false},
+        {"/index.html", false},
+        {"*", false},
+        {"example.org:443", false},
+        {"example.org/path", false},
+        {"://example.org/", false},
+        {"1http://example.org/", false},
+        {"ht tp://example.org/", false},
+        {"http:///path", false},
+        {"http://user@/path", false},
+        {"http://example.org:0/", false},
+        {"http://example.org:65536/", false},
+        {"http://example.org:8x/", false},
+        {"http://[::1/", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(IsAbsoluteTarget(c.target), c.absolute) << "case: " << c.target;
+}
+
+TEST(HttpHeadTest, ViaEntriesAreFoundByTheirReceivedByName)
+{
+    const std::string name = "lumexa-0123456789abcdef";
+    struct Case
+    {
+        std::vector<std::string> headers;
+        bool found;
+    };
+    const Case cases[] = {
+        {{"Via: 1.0 lumexa-0123456789abcdef"}, true},
+        {{"via:1.1 LUMEXA-0123456789ABCDEF"}, true},
+        {{"Via: 1.1 squid, HTTP/1.0 lumexa-0123456789abcdef (Lumexa)"}, true},
+        {{"Host: a", "Via: 1.1 squid", "Accept: */*", "VIA: 1.0\tlumexa-0123456789abcdef  ,1.1 other"}, true},
+        {{"Via: 1.0 lumexa-0123456789abcdee"}, false}, // another instance
+        {{"Via: 1.0 lumexa-0123456789abcdef0"}, false},
+        {{"Via: lumexa-0123456789abcdef"}, false}, // a name alone is a protocol, not a received-by
+        {{"X-Via: 1.0 lumexa-0123456789abcdef"}, false},
+        {{"Referer: http://x/?Via: 1.0 lumexa-0123456789abcdef"}, false},
+        {{"Via:", "Via: ,,"}, false},
+        {{}, false},
+    };
+    for (const Case& c : cases) {
+        const std::string shown = c.headers.empty() ? "(none)" : c.headers.back();
+        EXPECT_EQ(HasViaEntry(c.headers, name), c.found) << "case: " << shown;
+    }
+}
+
 TEST(HttpHeadTest, ConnectTargetsDefaultToPort443)
 {
     struct Case

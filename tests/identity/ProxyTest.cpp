@@ -9,8 +9,10 @@
 namespace lumexa::identity {
 namespace {
 
+using test::ReadRequest;
 using test::TFakeServer;
 using test::TNginx;
+using test::TRecordingServer;
 using test::TRunResult;
 using test::TTinyproxy;
 
@@ -20,53 +22,6 @@ const std::string OneMiB = [] {
         data[i] = static_cast<char>('a' + i * 7 % 26);
     return data;
 }();
-
-// Reads a request head and, when it announces one, its body.
-std::string ReadRequest(TTcpSocket& connection)
-{
-    std::string rest;
-    std::string head = test::ReadHead(connection, &rest);
-    const auto parse = ParseRequestHead(head);
-    std::uint64_t length = parse.Head.ContentLength.value_or(0);
-    std::array<char, 4096> block;
-    while (rest.size() < length) {
-        const auto read = connection.ReadSome(block.data(), block.size(), TMilliseconds(10000));
-        if (read.Status != TReadStatus::Data)
-            break;
-        rest.append(block.data(), read.Count);
-    }
-    return head + rest;
-}
-
-// An origin or remote proxy that records what it was sent and answers with fixed bytes.
-class TRecordingServer
-{
-public:
-    explicit TRecordingServer(std::string reply, bool holdOpen = false)
-        : m_server([this, reply = std::move(reply), holdOpen](TTcpSocket& connection) {
-            const std::string request = ReadRequest(connection);
-            {
-                std::lock_guard lock(m_lock);
-                m_requests.push_back(request);
-            }
-            connection.WriteAll(reply, TMilliseconds(10000));
-            if (holdOpen) // like a keep-alive server: the body-less reply is not followed by a close
-                test::ReadToClose(connection);
-        })
-    {}
-    std::uint16_t Port() const { return m_server.Port(); }
-    std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(Port()) + path; }
-    std::vector<std::string> Requests()
-    {
-        std::lock_guard lock(m_lock);
-        return m_requests;
-    }
-
-private:
-    std::mutex m_lock;
-    std::vector<std::string> m_requests;
-    TFakeServer m_server; // last: its threads stop before the members they use
-};
 
 class ProxyTest : public test::ProxyTest
 {
@@ -94,6 +49,7 @@ TEST_F(ProxyTest, DirectRequestRelaysTheFileAndCountsTheBytesReceived)
     EXPECT_EQ(settings().Downloaded(), headEnd + 4 + OneMiB.size());
 }
 
+// The headers go on as received, with this proxy's Via entry after them.
 TEST_F(ProxyTest, RequestHeadersAndBodyArePassedAsReceivedWithVersion10)
 {
     TRecordingServer origin("HTTP/1.1 201 Created\r\nContent-Length: 2\r\n\r\nok");
@@ -104,7 +60,8 @@ TEST_F(ProxyTest, RequestHeadersAndBodyArePassedAsReceivedWithVersion10)
     EXPECT_EQ(reply, "HTTP/1.1 201 Created\r\nContent-Length: 2\r\n\r\nok");
     ASSERT_EQ(origin.Requests().size(), 1u);
     EXPECT_EQ(origin.Requests()[0],
-              "POST /form HTTP/1.0\r\nHost: x\r\nX-Custom:  kept  \r\nContent-Length: 11\r\n\r\nhello world");
+              "POST /form HTTP/1.0\r\nHost: x\r\nX-Custom:  kept  \r\nContent-Length: 11\r\nVia: " + server().Via() +
+                  "\r\n\r\nhello world");
 }
 
 TEST_F(ProxyTest, ARequestBodyArrivingInPiecesIsStreamedWhole)
@@ -192,7 +149,8 @@ TEST_F(ProxyTest, TheRemoteProxyGetsTheAbsoluteTargetAndOnlyTheUsersLogin)
     ASSERT_EQ(remote.Requests().size(), 1u);
     EXPECT_EQ(remote.Requests()[0],
               "GET http://example.org/page HTTP/1.0\r\nHost: example.org\r\n"
-              "Proxy-Authorization: Basic dXNlcjpwYXNz\r\nAccept: */*\r\n\r\n");
+              "Proxy-Authorization: Basic dXNlcjpwYXNz\r\nAccept: */*\r\nVia: " +
+                  server().Via() + "\r\n\r\n");
 }
 
 TEST_F(ProxyTest, BlacklistedTargetsAreRedirectedToTheHomePageOnlyThroughARemoteProxy)
@@ -284,7 +242,8 @@ TEST_F(ProxyTest, ConnectThroughTheRemoteProxySendsTheLoginAndPassesItsReply)
     ASSERT_EQ(remote.Requests().size(), 1u);
     EXPECT_EQ(remote.Requests()[0],
               "CONNECT secure.example:443 HTTP/1.0\r\nHost: secure.example:443\r\n"
-              "Proxy-Authorization: Basic YW5uOnB3\r\n\r\n");
+              "Proxy-Authorization: Basic YW5uOnB3\r\nVia: " +
+                  server().Via() + "\r\n\r\n");
 }
 
 TEST_F(ProxyTest, TwoClientsAtOnceUseTwoOutboundConnections)
