@@ -6,6 +6,7 @@
 #include "platform/FileSystem.h"
 #include "platform/Machine.h"
 #include "platform/Shell.h"
+#include "platform/WindowsPath.h"
 
 namespace lumexa::cleaners {
 
@@ -27,14 +28,6 @@ constexpr const char* HistoryFiles[] = {"Archived History",
                                         "Thumbnails",
                                         "Web Data"};
 
-// "C:\..." only: an empty or relative folder would put the profile below the root of the
-// current drive.
-bool IsAbsolute(std::string_view folder)
-{
-    return folder.size() >= 3 && ((folder[0] >= 'A' && folder[0] <= 'Z') || (folder[0] >= 'a' && folder[0] <= 'z')) &&
-           folder[1] == ':' && folder[2] == '\\';
-}
-
 } // namespace
 
 TChromeCleanerThread::TChromeCleanerThread(std::uint8_t source, bool, std::uintptr_t)
@@ -52,7 +45,7 @@ void TChromeCleanerThread::Execute()
     const std::string folder = localAppData ? core::ExcludeTrailingSlash(*localAppData) : std::string();
     // No profile folder (an unresolved or relative application data folder): the items still
     // start and finish, and do nothing.
-    const std::string profile = IsAbsolute(folder) ? folder + DefaultProfile : std::string();
+    const std::string profile = platform::IsAbsoluteDrivePath(folder) ? folder + DefaultProfile : std::string();
     RunItems(FirstItem, LastItem, [this, &profile](std::uint8_t item) {
         if (!profile.empty())
             CleanItem(item, profile);

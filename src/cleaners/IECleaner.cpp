@@ -14,6 +14,7 @@
 #include "platform/Text.h"
 #include "platform/UrlCache.h"
 #include "platform/UrlHistory.h"
+#include "platform/WindowsPath.h"
 
 namespace lumexa::cleaners {
 
@@ -30,23 +31,6 @@ constexpr const char* InternetSettingsKey = "SOFTWARE\\Microsoft\\Windows\\Curre
 constexpr std::uint8_t HistoryFolderItem = 42;
 constexpr std::uint32_t ClearedAttributes =
     platform::FILE_ATTRIBUTE_READONLY | platform::FILE_ATTRIBUTE_HIDDEN | platform::FILE_ATTRIBUTE_SYSTEM;
-
-std::string WithoutTrailingSeparators(std::string_view folder)
-{
-    while (!folder.empty() && (folder.back() == '\\' || folder.back() == '/'))
-        folder.remove_suffix(1);
-    return std::string(folder);
-}
-
-// A folder a sweep may be given: absolute ("X:\...") and below a drive's root. An empty value,
-// a relative one or a bare root would sweep the current folder or a whole drive.
-bool IsSweepableFolder(std::string_view folder)
-{
-    const std::string trimmed = WithoutTrailingSeparators(platform::Trim(folder));
-    const bool drive = trimmed.size() > 3 && std::isalpha(static_cast<unsigned char>(trimmed[0])) &&
-                       trimmed[1] == ':' && (trimmed[2] == '\\' || trimmed[2] == '/');
-    return drive && trimmed.find_first_not_of("\\/ ", 3) != std::string::npos;
-}
 
 // Windows NT 5.0 to 6.0 (2000, XP, Server 2003, Vista, Server 2008) delete files at restart
 // through PendingFileRenameOperations; every other system gets a WININIT.INI line.
@@ -253,8 +237,8 @@ bool TIECleanerThread::Keeps(TCacheKind kind, const std::string& url) const
 
 void TIECleanerThread::CleanHistory()
 {
-    if (const std::string folder = HistoryFolder(); IsSweepableFolder(folder))
-        SweepFolder(WithoutTrailingSeparators(folder), "*.*", {}, {}, true);
+    if (const std::string folder = HistoryFolder(); platform::IsFolderBelowDriveRoot(folder))
+        SweepFolder(platform::WithoutTrailingSeparators(folder), "*.*", {}, {}, true);
     // The store forgets every visited address; like a COM failure, a failure here is ignored.
     if (!Analysing())
         Machine::Current().UrlHistory().ClearHistory();
@@ -262,8 +246,8 @@ void TIECleanerThread::CleanHistory()
 
 void TIECleanerThread::SweepSpecialFolder(platform::Csidl csidl)
 {
-    if (const auto folder = SpecialFolder(csidl); folder && IsSweepableFolder(*folder))
-        SweepFolder(WithoutTrailingSeparators(*folder), "*.*", {}, {}, true);
+    if (const auto folder = SpecialFolder(csidl); folder && platform::IsFolderBelowDriveRoot(*folder))
+        SweepFolder(platform::WithoutTrailingSeparators(*folder), "*.*", {}, {}, true);
 }
 
 void TIECleanerThread::CleanDownloadedProgramFiles()
@@ -274,19 +258,20 @@ void TIECleanerThread::CleanDownloadedProgramFiles()
         return;
     if (const auto value = key->QueryValue("ActiveXCache"); value && value->type == platform::RegType::ExpandSz)
         folder = Machine::Current().Shell().ExpandEnvironmentStrings(folder);
-    if (IsSweepableFolder(folder))
-        SweepFolder(WithoutTrailingSeparators(folder), "*.*", {}, {}, true);
+    if (platform::IsFolderBelowDriveRoot(folder))
+        SweepFolder(platform::WithoutTrailingSeparators(folder), "*.*", {}, {}, true);
 }
 
 void TIECleanerThread::CleanIndexDat()
 {
     const bool modern = IsModernSystem();
     const std::string windows = WindowsFolder();
-    const std::string wininit = windows.empty() ? std::string() : WithoutTrailingSeparators(windows) + "\\WININIT.INI";
+    const std::string wininit = windows.empty() ? std::string() : platform::JoinPath(windows, "WININIT.INI");
     platform::FileSystem& files = Machine::Current().Files();
 
-    if (const auto cookies = SpecialFolder(platform::Csidl::Cookies); cookies && IsSweepableFolder(*cookies)) {
-        const std::string path = WithoutTrailingSeparators(*cookies) + "\\index.dat";
+    if (const auto cookies = SpecialFolder(platform::Csidl::Cookies);
+        cookies && platform::IsFolderBelowDriveRoot(*cookies)) {
+        const std::string path = platform::JoinPath(*cookies, "index.dat");
         if (files.FileExists(path)) {
             if (modern)
                 DeleteAtRestart(path);
@@ -294,9 +279,10 @@ void TIECleanerThread::CleanIndexDat()
                 AddWininitDeletion(wininit, path);
         }
     }
-    if (const auto cache = SpecialFolder(platform::Csidl::InternetCache); cache && IsSweepableFolder(*cache)) {
+    if (const auto cache = SpecialFolder(platform::Csidl::InternetCache);
+        cache && platform::IsFolderBelowDriveRoot(*cache)) {
         std::vector<std::string> found;
-        CollectIndexDat(WithoutTrailingSeparators(*cache), found);
+        CollectIndexDat(platform::WithoutTrailingSeparators(*cache), found);
         if (modern)
             for (const std::string& path : found)
                 DeleteAtRestart(path);

@@ -10,6 +10,7 @@
 #include "platform/Registry.h"
 #include "platform/Shell.h"
 #include "platform/Text.h"
+#include "platform/WindowsPath.h"
 
 namespace lumexa::cleaners {
 
@@ -22,14 +23,6 @@ constexpr std::array<const char*, 3> LastDirectoryValues{"Last Directory", "Last
 // The profile folders of Opera 7, 7.5 and later versions below the application data folders.
 constexpr std::array<const char*, 3> Profiles{
     "\\Opera\\Opera7\\profile", "\\Opera\\Opera75\\profile", "\\Opera\\Opera\\profile"};
-
-// "C:\..." only: an empty or relative folder would put the paths built on it in the current
-// folder or the root of the current drive.
-bool IsAbsolute(std::string_view folder)
-{
-    return folder.size() >= 3 && ((folder[0] >= 'A' && folder[0] <= 'Z') || (folder[0] >= 'a' && folder[0] <= 'z')) &&
-           folder[1] == ':' && folder[2] == '\\';
-}
 
 // Each application data folder that resolved, followed by each profile and then `name`.
 std::vector<std::string> InProfiles(const std::string& folder, const char* name)
@@ -70,7 +63,7 @@ std::optional<std::string> TOperaCleaner::OperaDirectory()
         // The first value that exists decides, even when it is unusable: the later ones are
         // older records of other Opera versions.
         directory = core::ExcludeTrailingSlash(directory);
-        if (read != platform::RegRead::Ok || !IsAbsolute(directory))
+        if (read != platform::RegRead::Ok || !platform::IsAbsoluteDrivePath(directory))
             return std::nullopt;
         return directory;
     }
@@ -94,7 +87,7 @@ std::string TOperaCleaner::Folder(platform::Csidl csidl) const
     if (!folder)
         return {};
     std::string path = core::ExcludeTrailingSlash(*folder);
-    return IsAbsolute(path) ? path : std::string();
+    return platform::IsAbsoluteDrivePath(path) ? path : std::string();
 }
 
 void TOperaCleaner::CleanItem(std::uint8_t item)

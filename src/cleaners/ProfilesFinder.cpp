@@ -10,6 +10,7 @@
 #include "platform/Registry.h"
 #include "platform/Text.h"
 #include "platform/Types.h"
+#include "platform/WindowsPath.h"
 
 namespace lumexa::cleaners {
 
@@ -26,11 +27,6 @@ std::optional<std::string_view> ValueOf(std::string_view line, std::string_view 
     if (line.size() > key.size() && StartsWithNoCase(line, key))
         return line.substr(key.size());
     return std::nullopt;
-}
-
-bool IsDriveLetter(char c)
-{
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
 std::string ProfilePath(std::string_view value, bool relative, std::string_view folder)
@@ -65,6 +61,9 @@ std::string_view ProfilesMarker(std::uint8_t kind)
 TFoundProfiles ReadProfilesIni(std::string_view text, std::string_view folder)
 {
     TFoundProfiles found;
+    // Editors on Windows start a UTF-8 file with a byte-order mark; "[Profile0]" follows it.
+    if (text.starts_with("\xEF\xBB\xBF"))
+        text.remove_prefix(3);
     // 0: outside a profile; 1: "Name=" expected; 2: "IsRelative="; 3: "Path=".
     int state = 0;
     std::string name;
@@ -113,7 +112,7 @@ std::optional<TStoredProfileData> ParseStoredProfile(std::string_view data)
     if (data.size() < 3 || data[data.size() - 2] != ',')
         return std::nullopt;
     const std::string path = core::ExcludeTrailingSlash(data.substr(0, data.size() - 2));
-    const bool drivePath = path.size() > 3 && IsDriveLetter(path[0]) && path[1] == ':' && path[2] == '\\';
+    const bool drivePath = platform::IsAbsoluteDrivePath(path) && !platform::IsDriveRoot(path);
     const bool networkPath = path.size() > 2 && path.starts_with("\\\\") && path[2] != '\\';
     if (!drivePath && !networkPath)
         return std::nullopt;

@@ -6,6 +6,7 @@
 #include "platform/FileSystem.h"
 #include "platform/Machine.h"
 #include "platform/Shell.h"
+#include "platform/WindowsPath.h"
 
 namespace lumexa::cleaners {
 
@@ -14,14 +15,6 @@ namespace {
 using platform::Machine;
 
 constexpr const char* Safari = "\\Apple Computer\\Safari";
-
-// "C:\..." only: an empty or relative folder would put Safari's files below the root of the
-// current drive.
-bool IsAbsolute(std::string_view folder)
-{
-    return folder.size() >= 3 && ((folder[0] >= 'A' && folder[0] <= 'Z') || (folder[0] >= 'a' && folder[0] <= 'z')) &&
-           folder[1] == ':' && folder[2] == '\\';
-}
 
 } // namespace
 
@@ -51,7 +44,7 @@ std::string TSafariCleanerThread::SafariFolder(platform::Csidl csidl) const
     if (!folder)
         return {};
     const std::string path = core::ExcludeTrailingSlash(*folder);
-    return IsAbsolute(path) ? path + Safari : std::string();
+    return platform::IsAbsoluteDrivePath(path) ? path + Safari : std::string();
 }
 
 void TSafariCleanerThread::CleanItem(std::uint8_t item)

@@ -8,6 +8,7 @@
 #include "platform/RecycleBin.h"
 #include "platform/Registry.h"
 #include "platform/Shell.h"
+#include "platform/WindowsPath.h"
 
 namespace lumexa::cleaners {
 
@@ -154,10 +155,10 @@ void TWindowsCleaner::CleanItem(std::uint8_t item)
 
 void TWindowsCleaner::SweepSpecialFolder(platform::Csidl csidl)
 {
-    // An unresolved folder must never reach the sweep: an empty path would stand for the
-    // current folder.
-    if (const auto folder = SpecialFolder(csidl); folder && !folder->empty())
-        SweepFolder(*folder, "*.*", {}, {}, true);
+    // Only a folder below a drive's root reaches the sweep: an empty or relative path would
+    // stand for the current folder, a root (a Recent folder set to "C:\") for the whole drive.
+    if (const auto folder = SpecialFolder(csidl); folder && platform::IsFolderBelowDriveRoot(*folder))
+        SweepFolder(platform::WithoutTrailingSeparators(*folder), "*.*", {}, {}, true);
 }
 
 void TWindowsCleaner::SweepWindowsFolder(const char* mask)

@@ -15,6 +15,7 @@
 #include "platform/LastError.h"
 #include "platform/Machine.h"
 #include "platform/Text.h"
+#include "platform/WindowsPath.h"
 
 namespace lumexa::platform {
 
@@ -49,14 +50,6 @@ std::uint64_t NumberOf(const std::string& id)
     for (std::size_t i = 2; i < id.size() && id[i] >= '0' && id[i] <= '9'; ++i)
         value = value * 10 + static_cast<std::uint64_t>(id[i] - '0');
     return value;
-}
-
-std::string FolderOf(const std::string& windowsPath)
-{
-    const std::size_t slash = windowsPath.rfind('\\');
-    if (slash == std::string::npos)
-        return {};
-    return slash <= 2 ? windowsPath.substr(0, 3) : windowsPath.substr(0, slash);
 }
 
 bool WriteAll(int fd, const char* data, std::size_t size)
@@ -335,7 +328,7 @@ bool RecycleBin::Empty(std::string_view rootPath, std::uint32_t /*flags*/)
 bool RecycleBin::CopyIn(const std::string& hostSource, const RecycledItem& item)
 {
     FileSystem& files = m_machine.Files();
-    const std::string folder = FolderOf(item.originalPath);
+    const std::string folder = ParentFolder(item.originalPath);
     if (!folder.empty() && !files.ForceDirectories(folder))
         return false;
     const int fd = ::open(hostSource.c_str(), O_RDONLY | O_CLOEXEC);

@@ -186,7 +186,8 @@ std::vector<std::uint8_t> StringBytes(std::string_view text)
     return data;
 }
 
-std::string JoinPath(std::string_view base, std::string_view name)
+// Key paths join with one backslash and a top-level key has none before it, unlike file paths.
+std::string JoinKeyPath(std::string_view base, std::string_view name)
 {
     std::string path(base);
     if (!path.empty())
@@ -382,7 +383,7 @@ public:
                 child = ChildKey{InsertKey(current.id, part), std::string(part)};
             }
             current.id = child->id;
-            current.name = JoinPath(current.name, child->name);
+            current.name = JoinKeyPath(current.name, child->name);
         }
         return current;
     }

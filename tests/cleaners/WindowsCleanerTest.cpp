@@ -516,6 +516,46 @@ TEST_F(WindowsCleanerTest, UnresolvedFoldersSkipTheirWorkButStillRaiseTheItemEve
     EXPECT_FALSE(Present({HKEY_CURRENT_USER, Join(Explorer, "RecentDocs")})) << "the registry part of 93 still runs";
 }
 
+// Recent and NetHood set to what no sweep may take: a drive root or a relative folder.
+class TMisplacedFoldersCleaner : public TWindowsCleaner
+{
+public:
+    TMisplacedFoldersCleaner(std::string folder)
+        : TWindowsCleaner(0, true, 0)
+        , m_folder(std::move(folder))
+    {}
+
+protected:
+    std::optional<std::string> SpecialFolder(platform::Csidl) const override { return m_folder; }
+
+private:
+    std::string m_folder;
+};
+
+TEST_F(WindowsCleanerTest, RecentAndNetHoodRefuseADriveRootOrARelativeFolder)
+{
+    const std::vector<std::string> bystanders = {
+        "C:\\boot.ini",
+        "C:\\Documents\\letter.doc",
+        machine().ProgramFolder() + "Lumexa.ini",
+        machine().ProgramFolder() + "Recent\\x.lnk",
+    };
+    for (const std::string& file : bystanders)
+        WriteFile(file, "keep");
+    for (const char* folder : {"C:\\", "C:", "C:\\\\", "  C:\\ ", "Recent", "\\", ""}) {
+        TMisplacedFoldersCleaner cleaner(folder);
+        cleaner.Items.set(93);
+        cleaner.Items.set(100);
+        cleaner.Options.Method = core::MethodNone;
+        const TCleanerRecord record = RunCleaner(cleaner);
+        EXPECT_TRUE(record.erased.empty()) << "case: '" << folder << "'";
+        EXPECT_EQ(record.events, (std::vector<std::string>{"started 93", "finished 93", "started 100", "finished 100"}))
+            << "case: '" << folder << "'";
+        for (const std::string& file : bystanders)
+            EXPECT_EQ(ReadFile(file), "keep") << "case: '" << folder << "': " << file;
+    }
+}
+
 // ---- the item loop
 
 TEST_F(WindowsCleanerTest, EventsComeOncePerSelectedItemInAscendingOrder)

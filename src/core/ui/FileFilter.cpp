@@ -2,6 +2,7 @@
 
 #include "platform/FileSystem.h"
 #include "platform/Text.h"
+#include "platform/WindowsPath.h"
 
 namespace lumexa::core::ui {
 
@@ -35,21 +36,12 @@ bool MatchesAnyMask(std::string_view name, const std::vector<std::string>& masks
     return false;
 }
 
-std::string JoinPath(std::string_view folder, std::string_view name)
-{
-    std::string path(folder);
-    if (path.empty() || path.back() != '\\')
-        path += '\\';
-    path += name;
-    return path;
-}
-
 std::vector<TFolderEntry>
 ListFolder(platform::FileSystem& files, std::string_view folder, const std::vector<std::string>& masks, bool withFiles)
 {
     std::vector<TFolderEntry> folders;
     std::vector<TFolderEntry> found;
-    auto find = files.FindFirstFile(JoinPath(folder, "*.*"));
+    auto find = files.FindFirstFile(platform::JoinPath(folder, "*.*"));
     if (!find)
         return {};
     do {

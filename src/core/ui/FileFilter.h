@@ -45,7 +45,4 @@ struct TFolderEntry
 std::vector<TFolderEntry>
 ListFolder(platform::FileSystem& files, std::string_view folder, const std::vector<std::string>& masks, bool withFiles);
 
-// Joins a folder and a name with exactly one "\".
-std::string JoinPath(std::string_view folder, std::string_view name);
-
 } // namespace lumexa::core::ui

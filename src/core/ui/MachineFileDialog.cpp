@@ -17,6 +17,7 @@
 #include "platform/FileSystem.h"
 #include "platform/Machine.h"
 #include "platform/Text.h"
+#include "platform/WindowsPath.h"
 
 namespace lumexa::core::ui {
 
@@ -179,7 +180,7 @@ void TMachineFileDialog::FillChildren(QTreeWidgetItem* item)
     for (const TFolderEntry& entry : ListFolder(Files(), path, {}, false)) {
         auto* child = new QTreeWidgetItem(item, {ToQ(entry.name)});
         child->setIcon(0, SvgIcon(QStringLiteral("folder"), 16));
-        child->setData(0, PathRole, ToQ(JoinPath(path, entry.name)));
+        child->setData(0, PathRole, ToQ(platform::JoinPath(path, entry.name)));
         child->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
     }
     if (item->childCount() == 0)
@@ -240,7 +241,7 @@ void TMachineFileDialog::ListFiles()
     for (const TFolderEntry& entry : ListFolder(Files(), m_folder, CurrentMasks(), true)) {
         auto* item = new QListWidgetItem(
             SvgIcon(entry.folder ? QStringLiteral("folder") : QStringLiteral("file"), 16), ToQ(entry.name), m_list);
-        item->setData(PathRole, ToQ(JoinPath(m_folder, entry.name)));
+        item->setData(PathRole, ToQ(platform::JoinPath(m_folder, entry.name)));
         item->setData(FolderRole, entry.folder);
     }
 }
@@ -284,7 +285,7 @@ std::string TMachineFileDialog::ResolveTypedName(const std::string& typed) const
         return Files().FullPath(typed);
     if (!typed.empty() && typed.front() == '/')
         return Files().FromUserPath(typed);
-    return Files().FullPath(JoinPath(m_folder, typed));
+    return Files().FullPath(platform::JoinPath(m_folder, typed));
 }
 
 void TMachineFileDialog::TryAccept()

@@ -22,6 +22,7 @@
 #include "platform/Machine.h"
 #include "platform/Thread.h"
 #include "platform/Types.h"
+#include "platform/WindowsPath.h"
 
 namespace lumexa::filesecurity::hider {
 
@@ -134,7 +135,7 @@ TEncDecResult TEncDec::Encrypt(const std::string& archive)
         return Failure(error);
 
     std::string temporary;
-    auto output = CreateTemporary(files, FolderOf(archive), temporary);
+    auto output = CreateTemporary(files, platform::ParentFolder(archive), temporary);
     if (!output)
         return Failure(Because("cannot create a temporary file beside " + archive));
     if (!WriteAll(*output, lock->header.data(), lock->header.size()) ||
@@ -184,7 +185,7 @@ TEncDecResult TEncDec::Decrypt(const std::string& locked)
         return Failure(Because("cannot decrypt " + locked));
 
     std::string temporary;
-    auto output = CreateTemporary(files, FolderOf(locked), temporary);
+    auto output = CreateTemporary(files, platform::ParentFolder(locked), temporary);
     if (!output)
         return Failure(Because("cannot create a temporary file beside " + locked));
     if (!StreamBody(*source, *output, *cipher, *size - headerSize, [this](int percent) { Report(percent); })) {

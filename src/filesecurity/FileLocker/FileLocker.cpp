@@ -20,6 +20,7 @@
 #include "platform/Machine.h"
 #include "platform/Thread.h"
 #include "platform/Types.h"
+#include "platform/WindowsPath.h"
 
 namespace lumexa::filesecurity {
 
@@ -113,7 +114,7 @@ TLockResult TFileLocker::LockFile(const std::string& path)
         return Failure(error);
 
     std::string temporary;
-    auto output = CreateTemporary(files, FolderOf(path), temporary);
+    auto output = CreateTemporary(files, platform::ParentFolder(path), temporary);
     if (!output)
         return Failure("cannot create a temporary file beside " + path);
     if (!WriteAll(*output, lock->header.data(), lock->header.size()) ||
@@ -174,7 +175,7 @@ TLockResult TFileLocker::UnlockFile(const std::string& path)
         return Failure("cannot decrypt " + path);
 
     std::string temporary;
-    auto output = CreateTemporary(files, FolderOf(path), temporary);
+    auto output = CreateTemporary(files, platform::ParentFolder(path), temporary);
     if (!output)
         return Failure("cannot create a temporary file beside " + path);
     if (!Stream(*source, *output, *cipher)) {

@@ -14,6 +14,7 @@
 #include "platform/FileSystem.h"
 #include "platform/LastError.h"
 #include "platform/Types.h"
+#include "platform/WindowsPath.h"
 
 namespace lumexa::filesecurity {
 
@@ -49,12 +50,6 @@ std::optional<std::uint8_t> RandomTableIndex()
     }
 }
 
-std::string FolderOf(const std::string& path)
-{
-    const std::size_t slash = path.find_last_of('\\');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
 // A new, empty file in `folder` under a name nobody uses: created exclusively, so an existing
 // file is never opened or replaced.
 std::unique_ptr<FileHandle> CreateTemporary(FileSystem& files, const std::string& folder, std::string& name)
@@ -65,7 +60,7 @@ std::unique_ptr<FileHandle> CreateTemporary(FileSystem& files, const std::string
             return nullptr;
         char tag[9];
         std::snprintf(tag, sizeof tag, "%02x%02x%02x%02x", random[0], random[1], random[2], random[3]);
-        name = folder + "~lx" + tag + ".tmp";
+        name = platform::JoinPath(folder, std::string("~lx") + tag + ".tmp");
         auto handle = files.CreateFile(name,
                                        platform::GENERIC_READ | platform::GENERIC_WRITE,
                                        platform::FILE_SHARE_NONE,

@@ -35,8 +35,6 @@ struct TNewLock
 bool RandomBytes(std::span<std::uint8_t> out);
 // A password-table index for a new file, uniform over the entries writers use.
 std::optional<std::uint8_t> RandomTableIndex();
-// The folder of a Windows path, with its trailing "\" (empty when there is none).
-std::string FolderOf(const std::string& path);
 // A new, empty file in `folder` under a name nobody uses, open for reading and writing and
 // shared with nobody: created exclusively, so an existing file is never opened or replaced.
 // `name` receives its path.

@@ -18,6 +18,7 @@
 #include "platform/Machine.h"
 #include "platform/Text.h"
 #include "platform/Types.h"
+#include "platform/WindowsPath.h"
 
 namespace lumexa::filesecurity {
 
@@ -29,12 +30,6 @@ using platform::FileSystem;
 std::string LastErrorText()
 {
     return platform::SystemMessage(platform::GetLastError());
-}
-
-std::string FolderOf(const std::string& path)
-{
-    const std::size_t slash = path.find_last_of('\\');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
 // A zip entry's date and time are the local wall-clock time (MS-DOS format); the machine's
@@ -92,7 +87,7 @@ struct TArchiveSink
 
     zip_int64_t BeginWrite()
     {
-        const std::optional<std::string> name = files.GetTempFileName(FolderOf(archive), "lxb", 0);
+        const std::optional<std::string> name = files.GetTempFileName(platform::ParentFolder(archive), "lxb", 0);
         if (name)
             temporary = *name;
         if (name)
@@ -349,7 +344,7 @@ TBackupResult TLockerBackup::Create(const std::vector<std::string>& files)
         return {true, {}, 0, {}};
     platform::Machine& machine = platform::Machine::Current();
     const std::string archive = LockerBackupPath(machine.Clock().Now());
-    const std::string folder = FolderOf(archive);
+    const std::string folder = platform::ParentFolder(archive);
     if (!machine.Files().ForceDirectories(folder))
         return Failed("cannot create the folder " + folder + " (" + LastErrorText() + ")");
     return CreateAt(archive, files);

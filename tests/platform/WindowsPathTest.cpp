@@ -1,0 +1,105 @@
+#include "platform/WindowsPath.h"
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace lumexa::platform {
+namespace {
+
+TEST(WindowsPathTest, ParentFolder)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {R"(C:\a\b)", R"(C:\a)"},
+        {R"(C:\a\b\)", R"(C:\a)"},
+        {R"(C:\a\b\\)", R"(C:\a)"},
+        {R"(C:\a)", R"(C:\)"},
+        {R"(C:\a\)", R"(C:\)"},
+        {R"(C:\)", R"(C:\)"},
+        {"C:", R"(C:\)"},
+        {"C:/a/b", "C:/a"},
+        {R"(\\server\share\f.doc)", R"(\\server\share)"},
+        {"name.txt", ""},
+        {"", ""},
+    };
+    for (const auto& [path, folder] : cases)
+        EXPECT_EQ(ParentFolder(path), folder) << "case: " << path;
+}
+
+TEST(WindowsPathTest, JoinPathPutsOneSeparatorBetween)
+{
+    const struct
+    {
+        const char* folder;
+        const char* name;
+        const char* path;
+    } cases[] = {
+        {R"(C:\a)", "b", R"(C:\a\b)"},
+        {R"(C:\a\)", "b", R"(C:\a\b)"},
+        {R"(C:\a\\)", "b", R"(C:\a\b)"},
+        {R"(C:\)", "b", R"(C:\b)"},
+        {"C:", "b", R"(C:\b)"},
+        {"C:/a/", "b", R"(C:/a\b)"}, // the separator added is always a backslash
+        {"", "b", R"(\b)"},
+        {R"(C:\a)", "*.*", R"(C:\a\*.*)"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(JoinPath(c.folder, c.name), c.path) << "case: " << c.folder << " + " << c.name;
+}
+
+TEST(WindowsPathTest, DrivePathsRootsAndSweepableFolders)
+{
+    const struct
+    {
+        const char* path;
+        bool absolute;
+        bool root;
+        bool sweepable;
+    } cases[] = {
+        {R"(C:\Docs)", true, false, true},
+        {"c:/Docs/", true, false, true},
+        {R"(  C:\Docs  )", false, false, true},
+        {R"(C:\)", true, true, false},
+        {R"(C:\\\)", true, true, false},
+        {"C:/", true, true, false},
+        {"C:", false, true, false},
+        {R"(C:\ \)", true, false, false},
+        {"C:Docs", false, false, false},
+        {R"(\Docs)", false, false, false},
+        {"Docs", false, false, false},
+        {"", false, false, false},
+        {R"(1:\Docs)", false, false, false},
+        {R"(\\server\share)", false, false, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(IsAbsoluteDrivePath(c.path), c.absolute) << "case: '" << c.path << "'";
+        EXPECT_EQ(IsDriveRoot(c.path), c.root) << "case: '" << c.path << "'";
+        EXPECT_EQ(IsFolderBelowDriveRoot(c.path), c.sweepable) << "case: '" << c.path << "'";
+    }
+}
+
+TEST(WindowsPathTest, TrailingSeparators)
+{
+    const struct
+    {
+        const char* path;
+        const char* without;
+        const char* with;
+    } cases[] = {
+        {R"(C:\a)", R"(C:\a)", R"(C:\a\)"},
+        {R"(C:\a\)", R"(C:\a)", R"(C:\a\)"},
+        {R"(C:\a\\/)", R"(C:\a)", R"(C:\a\)"},
+        {R"(C:\)", R"(C:\)", R"(C:\)"},
+        {R"(C:\\)", R"(C:\)", R"(C:\)"},
+        {"C:", "C:", R"(C:\)"},
+        {"a", "a", R"(a\)"},
+        {"", "", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(WithoutTrailingSeparators(c.path), c.without) << "case: " << c.path;
+        EXPECT_EQ(WithTrailingSeparator(c.path), c.with) << "case: " << c.path;
+    }
+}
+
+} // namespace
+} // namespace lumexa::platform
