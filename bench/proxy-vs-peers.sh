@@ -10,10 +10,13 @@
 # Each figure is the median of ROUNDS runs, and the three ways are taken in turn within every
 # round, so a build starting on the machine in the middle weighs on all three alike.
 #
-# Usage: bench/proxy-vs-peers.sh [LUMEXA_CLI] [SECONDS] [ROUNDS]
-#   LUMEXA_CLI  default build/bench/src/app/lumexa-cli (the `bench` preset), else build/release/...
-#   SECONDS     length of each wrk run, default 5
-#   ROUNDS      runs of each way per row, default 3
+# Usage: bench/proxy-vs-peers.sh [LUMEXA_CLI] [SECONDS] [ROUNDS] [BASELINE_CLI]
+#   LUMEXA_CLI    default build/bench/src/app/lumexa-cli (the `bench` preset), else build/release/...
+#   SECONDS       length of each wrk run, default 5
+#   ROUNDS        runs of each way per row, default 3
+#   BASELINE_CLI  another lumexa-cli (a build of an earlier commit), measured as a fourth way in
+#                 the same rounds: a change is judged against it under the same load, and the
+#                 table gains its columns and the ratio of the two (lx/base)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -27,6 +30,11 @@ fi
 cli=$(realpath "$cli")
 seconds=${2:-5}
 rounds=${3:-3}
+base_cli=${4:-}
+if [ -n "$base_cli" ]; then
+    [ -x "$base_cli" ] || { echo "$base_cli is not a program" >&2; exit 2; }
+    base_cli=$(realpath "$base_cli")
+fi
 for tool in nginx tinyproxy wrk python3; do
     command -v "$tool" >/dev/null || { echo "$tool is needed" >&2; exit 2; }
 done
@@ -74,7 +82,8 @@ EOF
 nginx -p "$work/nginx" -c nginx.conf -g 'daemon off;' 2>"$work/nginx.log" &
 pids+=($!)
 
-# tinyproxy, forwarding directly, without a login (as Lumexa here).
+# tinyproxy, forwarding directly, without a login (as Lumexa here). Its Via header stays off;
+# Lumexa adds its own Via entry (the guard against loops of proxies), some 30 bytes a request.
 tiny=$(free_port)
 cat >"$work/tinyproxy.conf" <<EOF
 Port $tiny
@@ -95,6 +104,16 @@ lumexa=$(free_port)
 pids+=($!)
 
 wait_port "$origin" && wait_port "$tiny" && wait_port "$lumexa"
+
+# The baseline, on a machine of its own.
+if [ -n "$base_cli" ]; then
+    base=$(free_port)
+    "$base_cli" --machine "$work/base-machine" machine create >/dev/null
+    "$base_cli" --machine "$work/base-machine" proxy set RemoteProxyType -1 >/dev/null
+    "$base_cli" --machine "$work/base-machine" proxy serve --port "$base" >"$work/base.log" 2>&1 &
+    pids+=($!)
+    wait_port "$base"
+fi
 
 # wrk sends "GET <path>": through a proxy the path is the absolute address.
 for file in 1k.bin 1m.bin; do
@@ -139,18 +158,30 @@ EOF
 echo "Machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ *//'), $(uname -sr)"
 echo "Tools: $(nginx -v 2>&1 | cut -d/ -f2) nginx, tinyproxy $(tinyproxy -v | awk '{print $2}'), $(wrk -v 2>&1 | head -1 | awk '{print $1, $2}'); ${seconds}s per run, median of $rounds"
 echo "Load average at the start: $(cut -d' ' -f1-3 /proc/loadavg)"
+if [ -n "$base_cli" ]; then echo "Baseline: $base_cli"; fi
 echo
-printf "| %-6s | %5s | %12s | %12s | %12s | %12s | %12s | %12s | %9s | %9s |\n" \
-    file conns "direct req/s" "tiny req/s" "lumexa req/s" "direct MB/s" "tiny MB/s" "lumexa MB/s" "lx/tiny" "lx/direct"
-printf "|%s|\n" "--------|-------|--------------|--------------|--------------|--------------|--------------|--------------|-----------|-----------"
+if [ -n "$base_cli" ]; then
+    printf "| %-6s | %5s | %12s | %12s | %12s | %12s | %12s | %12s | %12s | %12s | %9s | %9s | %9s | %9s |\n" \
+        file conns "direct req/s" "tiny req/s" "base req/s" "lumexa req/s" "direct MB/s" "tiny MB/s" "base MB/s" \
+        "lumexa MB/s" "lx/tiny" "lx/direct" "base/tiny" "lx/base"
+    printf "|%s|\n" "--------|-------|--------------|--------------|--------------|--------------|--------------|--------------|--------------|--------------|-----------|-----------|-----------|-----------"
+else
+    printf "| %-6s | %5s | %12s | %12s | %12s | %12s | %12s | %12s | %9s | %9s |\n" \
+        file conns "direct req/s" "tiny req/s" "lumexa req/s" "direct MB/s" "tiny MB/s" "lumexa MB/s" "lx/tiny" "lx/direct"
+    printf "|%s|\n" "--------|-------|--------------|--------------|--------------|--------------|--------------|--------------|-----------|-----------"
+fi
 for file in 1k.bin 1m.bin; do
     for conns in 1 32; do
         : >"$work/direct.runs"
         : >"$work/tiny.runs"
         : >"$work/lumexa.runs"
+        : >"$work/base.runs"
         for _ in $(seq 1 "$rounds"); do
             measure "direct $file" "$origin" "$work/direct-$file.lua" "$conns" >>"$work/direct.runs"
             measure "tinyproxy $file" "$tiny" "$work/proxy-$file.lua" "$conns" >>"$work/tiny.runs"
+            if [ -n "$base_cli" ]; then
+                measure "baseline $file" "$base" "$work/proxy-$file.lua" "$conns" >>"$work/base.runs"
+            fi
             measure "lumexa $file" "$lumexa" "$work/proxy-$file.lua" "$conns" >>"$work/lumexa.runs"
         done
         read -r d_rps d_mb < <(median <"$work/direct.runs")
@@ -158,11 +189,24 @@ for file in 1k.bin 1m.bin; do
         read -r l_rps l_mb < <(median <"$work/lumexa.runs")
         ratio_tiny=$(python3 -c "print(f'{$l_rps / $t_rps:.2f}')")
         ratio_direct=$(python3 -c "print(f'{$l_mb / $d_mb:.2f}')")
-        printf "| %-6s | %5s | %12s | %12s | %12s | %12s | %12s | %12s | %9s | %9s |\n" \
-            "$file" "$conns" "$d_rps" "$t_rps" "$l_rps" "$d_mb" "$t_mb" "$l_mb" "$ratio_tiny" "$ratio_direct"
+        if [ -n "$base_cli" ]; then
+            read -r b_rps b_mb < <(median <"$work/base.runs")
+            base_tiny=$(python3 -c "print(f'{$b_rps / $t_rps:.2f}')")
+            # Requests per second for 1 KiB, transfer rate for 1 MiB: what each row is about.
+            ratio_base=$(python3 -c "print(f'{($l_rps / $b_rps) if \"$file\" == \"1k.bin\" else ($l_mb / $b_mb):.2f}')")
+            printf "| %-6s | %5s | %12s | %12s | %12s | %12s | %12s | %12s | %12s | %12s | %9s | %9s | %9s | %9s |\n" \
+                "$file" "$conns" "$d_rps" "$t_rps" "$b_rps" "$l_rps" "$d_mb" "$t_mb" "$b_mb" "$l_mb" \
+                "$ratio_tiny" "$ratio_direct" "$base_tiny" "$ratio_base"
+        else
+            printf "| %-6s | %5s | %12s | %12s | %12s | %12s | %12s | %12s | %9s | %9s |\n" \
+                "$file" "$conns" "$d_rps" "$t_rps" "$l_rps" "$d_mb" "$t_mb" "$l_mb" "$ratio_tiny" "$ratio_direct"
+        fi
     done
 done
 echo
 echo "Load average at the end: $(cut -d' ' -f1-3 /proc/loadavg)"
 echo "lx/tiny: Lumexa's requests per second over tinyproxy's; lx/direct: Lumexa's transfer rate over direct."
+if [ -n "$base_cli" ]; then
+    echo "lx/base: Lumexa over the baseline, in requests per second (1k.bin) or transfer rate (1m.bin)."
+fi
 echo "Targets: lx/tiny >= 1.00 at 32 connections; lx/direct >= 0.90 for 1m.bin."
