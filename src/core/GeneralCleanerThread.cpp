@@ -206,8 +206,10 @@ void TGeneralCleannerThread::Execute()
         m_reportPath = ReportsFolder() + name;
         m_windowCopyPath = tempFolder.empty() ? std::string() : tempFolder + name;
     }
+    m_loggingDisabled = !m_analysis && TSettingsManager::ReadBool(DisableLoggingItem);
+    // The window copy exists from the start, empty until the first object.
     if (!m_windowCopyPath.empty())
-        machine.Files().AppendToFile(m_windowCopyPath, "");
+        m_windowCopy = machine.Files().OpenForAppend(m_windowCopyPath);
     // The window copies lie in the temporary folder the Windows cleaner sweeps; they are the
     // program's reports and accumulate like the run reports, so no sweep takes them.
     m_keptFiles = WindowCopies();
@@ -223,6 +225,8 @@ void TGeneralCleannerThread::Execute()
         m_runTotals = m_summary->LastJob;
     }
     m_summary.reset();
+    m_windowCopy.reset();
+    m_report.reset();
     runLock.unlock();
     SetTerminatedFlag();
 }
@@ -292,25 +296,39 @@ void TGeneralCleannerThread::LogErased(const std::string& rawName, std::uint8_t 
     if (OnObject)
         OnObject(name, plugin, item, success, size);
 
-    platform::FileSystem& files = Machine::Current().Files();
     if (success && !m_windowCopyPath.empty())
-        files.AppendToFile(m_windowCopyPath, WindowCopyLine(item, plugin, name, size));
+        AppendLine(m_windowCopy, m_windowCopyPath, WindowCopyLine(item, plugin, name, size));
     m_total += size;
     if (!success)
         m_failed.fetch_add(1);
     // A failed object was not erased: neither the report of erased files nor the statistics may
     // claim it.
-    else if (!m_analysis && !TSettingsManager::ReadBool(DisableLoggingItem)) {
+    else if (!m_analysis && !m_loggingDisabled) {
         const int group = TSettingsManager::GetItemGroup(item);
-        const std::string line = RunReportLine(group, plugin, name, size);
-        if (!files.AppendToFile(m_reportPath, line) && platform::GetLastError() == platform::ERROR_PATH_NOT_FOUND &&
-            files.ForceDirectories(ReportsFolder()))
-            files.AppendToFile(m_reportPath, line);
+        AppendLine(m_report, m_reportPath, RunReportLine(group, plugin, name, size));
         if (m_summary)
             m_summary->AddErased(group, size);
     }
     if (OnProgress)
         OnProgress(item, m_total);
+}
+
+void TGeneralCleannerThread::AppendLine(std::unique_ptr<platform::FileHandle>& file,
+                                        const std::string& path,
+                                        const std::string& line)
+{
+    platform::FileSystem& files = Machine::Current().Files();
+    if (!file) {
+        file = files.OpenForAppend(path);
+        // "Reports" is created only when a line finds it missing.
+        if (!file && platform::GetLastError() == platform::ERROR_PATH_NOT_FOUND && path == m_reportPath &&
+            files.ForceDirectories(ReportsFolder()))
+            file = files.OpenForAppend(path);
+        if (!file)
+            return; // this line is lost; the next one tries again
+    }
+    std::size_t written = 0;
+    file->Write(line.data(), line.size(), written);
 }
 
 } // namespace lumexa::core

@@ -13,6 +13,10 @@
 #include "core/EraseSummary.h"
 #include "platform/Thread.h"
 
+namespace lumexa::platform {
+class FileHandle;
+}
+
 // The cleaning run: the eleven trace cleaners run one after the other on a worker thread, every
 // object they report logged to the window copy (temporary folder) and the run report
 // ("Reports"), and added to the statistics.
@@ -125,6 +129,9 @@ protected:
 private:
     void RunCleaner(TSecureCleaner& cleaner);
     void WireCleaner(TSecureCleaner& cleaner);
+    // One line to the window copy or the run report, through the handle the run keeps open
+    // (opened at its first line, and again at the next line when that failed).
+    void AppendLine(std::unique_ptr<platform::FileHandle>& file, const std::string& path, const std::string& line);
 
     bool m_analysis;
     std::atomic<bool> m_stopped{false};
@@ -137,6 +144,14 @@ private:
     TGroupCounters m_runTotals{};
     std::string m_reportPath;
     std::string m_windowCopyPath;
+    // Both reports stay open for the whole run, shared for reading and writing so that the
+    // report pages, lumexa-cli and another run can read or append meanwhile. Each line is one
+    // write, made before the next object is touched: a crash loses nothing already erased.
+    std::unique_ptr<platform::FileHandle> m_windowCopy;
+    std::unique_ptr<platform::FileHandle> m_report;
+    // Item 30 ("Disable Lumexa logging option"), read once when the run starts: a change during
+    // a run counts from the next run.
+    bool m_loggingDisabled = false;
     // Every window copy, this run's included: no cleaner's sweep erases them.
     std::vector<std::string> m_keptFiles;
     mutable std::mutex m_pathsMutex;

@@ -562,14 +562,7 @@ bool FileSystem::WriteWholeFileAtomic(std::string_view path, std::string_view da
 
 bool FileSystem::AppendToFile(std::string_view path, std::string_view data)
 {
-    // Other appenders may hold the file at the same moment: every write lands at the end.
-    auto file = m_impl->OpenFile(path,
-                                 GENERIC_WRITE,
-                                 FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                 Disposition::OpenAlways,
-                                 FILE_ATTRIBUTE_NORMAL,
-                                 0,
-                                 files::kOpenAppend);
+    auto file = OpenForAppend(path);
     if (!file)
         return false;
     std::size_t written = 0;
@@ -577,6 +570,18 @@ bool FileSystem::AppendToFile(std::string_view path, std::string_view data)
         return false;
     SetLastError(ERROR_SUCCESS);
     return true;
+}
+
+std::unique_ptr<FileHandle> FileSystem::OpenForAppend(std::string_view path)
+{
+    // Other appenders may hold the file at the same moment: every write lands at the end.
+    return m_impl->OpenFile(path,
+                            GENERIC_WRITE,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE,
+                            Disposition::OpenAlways,
+                            FILE_ATTRIBUTE_NORMAL,
+                            0,
+                            files::kOpenAppend);
 }
 
 } // namespace lumexa::platform

@@ -217,6 +217,10 @@ public:
     bool WriteWholeFileAtomic(std::string_view path, std::string_view data);
     // Opens (creating when missing), appends at the end and closes.
     bool AppendToFile(std::string_view path, std::string_view data);
+    // Opens a file for appending, creating it when missing, and shares reading and writing:
+    // readers and other appenders may hold it meanwhile, and every write lands at the end of
+    // what is there at that moment (a log written line by line over a long job).
+    std::unique_ptr<FileHandle> OpenForAppend(std::string_view path);
 
     class Impl;
 

@@ -300,6 +300,60 @@ TEST_F(CleaningRunTest, DetailsAreLoggedAsErased)
     EXPECT_EQ(ReadFile(Report()), "0%Cookie:user@example.com/%300\r\n");
 }
 
+TEST_F(CleaningRunTest, EachLineIsInBothReportsBeforeTheNextObjectAndOthersMayAppend)
+{
+    std::vector<std::string> seen;
+    Install(CleanerWindows, [this, &seen](TScriptCleaner& c) {
+        c.CurrentItem = 92;
+        c.DoItemStarted(92);
+        c.DoReportErased(R"(C:\Temp\a.tmp)", true, 1);
+        // The run holds both files open: they can be read, and appended to by another writer.
+        seen.push_back(ReadFile(WindowCopy()));
+        seen.push_back(ReadFile(Report()));
+        EXPECT_TRUE(machine().Files().AppendToFile(WindowCopy(), "92%C:\\other run.tmp%5\r\n"));
+        c.DoReportErased(R"(C:\Temp\b.tmp)", true, 2);
+        seen.push_back(ReadFile(WindowCopy()));
+        seen.push_back(ReadFile(Report()));
+        c.DoItemFinished(92);
+    });
+    TGeneralCleannerThread run(true, false);
+    Run(run);
+
+    const std::vector<std::string> expected{
+        "92%C:\\Temp\\a.tmp%1\r\n",
+        "1%C:\\Temp\\a.tmp%1\r\n",
+        "92%C:\\Temp\\a.tmp%1\r\n92%C:\\other run.tmp%5\r\n92%C:\\Temp\\b.tmp%2\r\n",
+        "1%C:\\Temp\\a.tmp%1\r\n1%C:\\Temp\\b.tmp%2\r\n",
+    };
+    EXPECT_EQ(seen, expected);
+    EXPECT_EQ(ReadFile(WindowCopy()), expected[2]);
+    EXPECT_EQ(ReadFile(Report()), expected[3]);
+}
+
+
+TEST_F(CleaningRunTest, DisablingLoggingDuringARunCountsFromTheNextRun)
+{
+    Install(CleanerWindows, [](TScriptCleaner& c) {
+        c.Item(92, {{R"(C:\Temp\a.tmp)", 10}});
+        TSettingsManager::WriteBool(30, !TSettingsManager::ReadBool(30));
+        c.Item(93, {{R"(C:\Recent\r.lnk)", 5}});
+    });
+    {
+        TGeneralCleannerThread run(true, false); // logging on at its start: on for the whole run
+        Run(run);
+    }
+    EXPECT_EQ(ReadFile(Report()), "1%C:\\Temp\\a.tmp%10\r\n1%C:\\Recent\\r.lnk%5\r\n");
+    EXPECT_EQ(TEraseSummary().Total[GroupWindows], 15);
+
+    ASSERT_TRUE(TSettingsManager::ReadBool(30));
+    TGeneralCleannerThread second(true, false); // logging off at its start: off throughout
+    Run(second);
+    EXPECT_EQ(ReadFile(Report()), "1%C:\\Temp\\a.tmp%10\r\n1%C:\\Recent\\r.lnk%5\r\n");
+    EXPECT_EQ(TEraseSummary().Total[GroupWindows], 15);
+    EXPECT_FALSE(TSettingsManager::ReadBool(30));
+}
+
+
 TEST_F(CleaningRunTest, OnlyChosenAndInstalledCleanersRun)
 {
     std::vector<std::string> ran;
