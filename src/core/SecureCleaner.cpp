@@ -149,7 +149,11 @@ bool TSecureCleaner::SecureDeleteFile(std::string_view path,
     const std::string file(path);
     if (ExtensionInList(ExtractFileExt(file), excludedExtensions) || !Files().FileExists(file))
         return false;
-    const std::uint64_t size = FileSize(file);
+    return EraseFile(file, allowPlainDelete, FileSize(file));
+}
+
+bool TSecureCleaner::EraseFile(const std::string& file, bool allowPlainDelete, std::uint64_t size)
+{
     DoReportErasing(file, size);
 
     bool result = false;
@@ -408,8 +412,10 @@ void TSecureCleaner::SweepEntries(const std::string& folder,
             Files().SetFileAttributes(path,
                                       entry.attributes & ~ClearedAttributes & ~platform::FILE_ATTRIBUTE_DIRECTORY);
         if (!isFolder) {
+            // The entry just read is the file's existence and its size: no second look-up per
+            // file, which in folders of thousands of files was most of a sweep's time.
             if (filesToo && !ExtensionInList(ExtractFileExt(entry.name), excludedExtensions) && !IsKept(path))
-                SecureDeleteFile(path, true, excludedExtensions);
+                EraseFile(path, true, entry.size);
         } else if (recursive && !IsDotName(entry.name) &&
                    std::find(sweptFolders.begin(), sweptFolders.end(), entry.name) == sweptFolders.end()) {
             sweptFolders.push_back(entry.name);

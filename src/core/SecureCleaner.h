@@ -173,6 +173,8 @@ protected:
 private:
     void PrepareBuffer();
     bool IsLocked(const std::string& path) const;
+    // SecureDeleteFile from its report on, for a file known to exist with `size` bytes.
+    bool EraseFile(const std::string& file, bool allowPlainDelete, std::uint64_t size);
     bool OverwritePasses(const std::string& path, int passes);
     bool Gutmann(const std::string& path);
     bool GutmannPass(const std::string& path, int pass, std::vector<std::uint8_t>& block);

@@ -283,8 +283,9 @@ int FileSystem::Impl::OpenHostFile(const HostTarget& target,
     }
     if (disposition == Disposition::CreateNew)
         return fail(ERROR_FILE_EXISTS);
-    struct stat st = {};
-    if (::stat(target.host.c_str(), &st) != 0)
+    // The target's lstat is the file itself unless it is a link.
+    struct stat st = target.st;
+    if (S_ISLNK(st.st_mode) && ::stat(target.host.c_str(), &st) != 0)
         return fail(Win32ErrorFromErrno(errno)); // a link to nothing
     // A folder (or a device) is no file: Windows refuses it without backup semantics.
     if (!S_ISREG(st.st_mode))

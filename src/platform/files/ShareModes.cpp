@@ -16,6 +16,7 @@ namespace {
 constexpr off_t kLockBase = off_t{1} << 62;
 constexpr off_t kHasOffset = 0;
 constexpr off_t kDenyOffset = 3;
+constexpr off_t kShareBytes = 6;
 
 // FILE_READ_DATA, FILE_WRITE_DATA, FILE_APPEND_DATA and GENERIC_ALL, next to the generic rights.
 constexpr std::uint32_t kReadData = 0x0001;
@@ -89,6 +90,12 @@ short OtherLock(int fd, short type, off_t start, off_t length)
 bool OtherHolds(int fd, off_t offset)
 {
     return OtherLock(fd, F_WRLCK, kLockBase + offset, 1) != F_UNLCK;
+}
+
+// Whether anyone but `fd` holds a lock anywhere on the data or the share bytes.
+bool AnyOtherLock(int fd)
+{
+    return OtherLock(fd, F_WRLCK, 0, kLockBase + kShareBytes) != F_UNLCK;
 }
 
 off_t GuardSlot(const struct stat& st)
@@ -165,6 +172,10 @@ bool ShareConflict(int fd, unsigned access, unsigned shared)
     // A handle without data access takes part in no share check (as on Windows).
     if (access == 0)
         return false;
+    // Mostly nobody else holds the file at all: one look at every byte that could forbid this
+    // handle (the data and the six share bytes) settles it.
+    if (!AnyOtherLock(fd))
+        return false;
     for (const unsigned bit : {kAccessRead, kAccessWrite, kAccessDelete}) {
         if ((access & bit) && OtherHolds(fd, kDenyOffset + BitIndex(bit)))
             return true;
@@ -185,18 +196,34 @@ void MarkShare(int fd, unsigned access, unsigned shared)
 {
     if (access == 0)
         return;
+    // The six share bytes this handle holds, as a mask; each run of neighbouring bytes is taken
+    // with one call (a read-write handle sharing nothing holds 0..1 and 3..5: two calls).
+    unsigned held = 0;
     for (const unsigned bit : {kAccessRead, kAccessWrite, kAccessDelete}) {
+        if (access & bit)
+            held |= 1u << (kHasOffset + BitIndex(bit));
+        if (!(shared & bit))
+            held |= 1u << (kDenyOffset + BitIndex(bit));
+    }
+    for (off_t at = 0; at < kShareBytes;) {
+        if (!(held & (1u << at))) {
+            ++at;
+            continue;
+        }
+        off_t end = at;
+        while (end < kShareBytes && (held & (1u << end)))
+            ++end;
         // A shared lock needs a descriptor open for reading; every handle with data access has
         // one (write-only handles are opened read-write on the host).
-        if (access & bit)
-            Lock(fd, F_OFD_SETLK, F_RDLCK, kLockBase + kHasOffset + BitIndex(bit), 1);
-        if (!(shared & bit))
-            Lock(fd, F_OFD_SETLK, F_RDLCK, kLockBase + kDenyOffset + BitIndex(bit), 1);
+        Lock(fd, F_OFD_SETLK, F_RDLCK, kLockBase + at, end - at);
+        at = end;
     }
 }
 
 bool DeleteConflict(int fd)
 {
+    if (!AnyOtherLock(fd))
+        return false;
     return OtherHolds(fd, kDenyOffset + BitIndex(kAccessDelete)) || OtherLock(fd, F_WRLCK, 0, kLockBase) != F_UNLCK;
 }
 
