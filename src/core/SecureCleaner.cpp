@@ -586,10 +586,10 @@ void TSecureCleaner::DoReportDetail(const std::string& name,
                                     const std::string& thirdText,
                                     std::uint8_t item,
                                     bool flag,
-                                    std::int32_t size)
+                                    std::int64_t size)
 {
     if (ReportDetail)
-        ReportDetail(name, secondText, thirdText, item, flag, static_cast<std::int64_t>(size));
+        ReportDetail(name, secondText, thirdText, item, flag, size);
 }
 
 std::string TSecureCleaner::CurrentPluginName()

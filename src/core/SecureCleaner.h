@@ -146,7 +146,7 @@ public:
                         const std::string& thirdText,
                         std::uint8_t item,
                         bool flag,
-                        std::int32_t size);
+                        std::int64_t size);
 
     // The plug-in being cleaned, shared by every cleaner of the process (the run's logger
     // reads it).

@@ -300,6 +300,27 @@ TEST_F(CleaningRunTest, DetailsAreLoggedAsErased)
     EXPECT_EQ(ReadFile(Report()), "0%Cookie:user@example.com/%300\r\n");
 }
 
+TEST_F(CleaningRunTest, DetailsKeepSizesPastFourGiBInEveryLogTheStatisticsAndTheRow)
+{
+    constexpr std::int64_t FiveGiB = 5'368'709'120;
+    Install(CleanerInternetExplorer, [](TScriptCleaner& c) {
+        c.CurrentItem = 56;
+        c.DoItemStarted(56);
+        c.DoReportDetail(R"(C:\Cache\movie.bin)", "http://a.example/movie.bin", "", 56, true, FiveGiB);
+        c.DoReportDetail(R"(C:\Cache\small.gif)", "http://a.example/small.gif", "", 56, true, 300);
+        c.DoItemFinished(56);
+    });
+    TGeneralCleannerThread run(true, false);
+    Run(run);
+
+    EXPECT_EQ(ReadFile(WindowCopy()), "56%C:\\Cache\\movie.bin%5368709120\r\n56%C:\\Cache\\small.gif%300\r\n");
+    EXPECT_EQ(ReadFile(Report()), "0%C:\\Cache\\movie.bin%5368709120\r\n0%C:\\Cache\\small.gif%300\r\n");
+    EXPECT_EQ(TEraseSummary().Total[GroupInternet], FiveGiB + 300);
+    EXPECT_EQ(
+        Events(),
+        (std::vector<std::string>{"started 56", "progress 56 5368709120", "progress 56 5368709420", "finished 56"}));
+}
+
 TEST_F(CleaningRunTest, EachLineIsInBothReportsBeforeTheNextObjectAndOthersMayAppend)
 {
     std::vector<std::string> seen;
@@ -330,7 +351,6 @@ TEST_F(CleaningRunTest, EachLineIsInBothReportsBeforeTheNextObjectAndOthersMayAp
     EXPECT_EQ(ReadFile(Report()), expected[3]);
 }
 
-
 TEST_F(CleaningRunTest, DisablingLoggingDuringARunCountsFromTheNextRun)
 {
     Install(CleanerWindows, [](TScriptCleaner& c) {
@@ -352,7 +372,6 @@ TEST_F(CleaningRunTest, DisablingLoggingDuringARunCountsFromTheNextRun)
     EXPECT_EQ(TEraseSummary().Total[GroupWindows], 15);
     EXPECT_FALSE(TSettingsManager::ReadBool(30));
 }
-
 
 TEST_F(CleaningRunTest, OnlyChosenAndInstalledCleanersRun)
 {

@@ -950,6 +950,21 @@ TEST_F(SecureCleanerTest, EventsRunOnTheCleanersThreadInOrder)
     EXPECT_EQ(m_reports, (std::vector<Report>{{"C:\\docs\\a.txt", 120, true, 1}}));
 }
 
+TEST_F(SecureCleanerTest, ReportDetailCarriesWholeSixtyFourBitSizes)
+{
+    // A cache entry of 5 GiB reports 5 GiB: no size is cut to 32 bits on the way.
+    const std::int64_t sizes[] = {0, 300, 2'147'483'647, 2'147'483'648, 4'294'967'296, 5'368'709'120, -5};
+    TTestCleaner cleaner(MethodOptions(MethodAnalysis));
+    std::vector<std::int64_t> reported;
+    cleaner.ReportDetail =
+        [&](const std::string&, const std::string&, const std::string&, std::uint8_t, bool, std::int64_t size) {
+            reported.push_back(size);
+        };
+    for (const std::int64_t size : sizes)
+        cleaner.DoReportDetail("C:\\cache\\entry.bin", "http://a.example/entry.bin", "", 56, true, size);
+    EXPECT_EQ(reported, std::vector<std::int64_t>(std::begin(sizes), std::end(sizes)));
+}
+
 TEST_F(SecureCleanerTest, UnsetEventsAreSkipped)
 {
     WriteFile("C:\\docs\\a.txt", "a");
