@@ -126,13 +126,23 @@ std::optional<std::string> FileSystem::WindowsPath(std::string_view hostPath) co
     }
     if (!best)
         return std::nullopt;
-    std::string rest =
+    const std::string rest =
         best->hostPath == "/" ? host->substr(1) : host->substr(std::min(host->size(), best->hostPath.size() + 1));
-    for (char& c : rest) {
-        if (c == '/')
-            c = '\\';
+    // Each host name in its Windows form: a '\\' or '*' in it is a character of the name.
+    std::string path = std::string(1, best->letter) + ":\\";
+    for (const std::string& component : SplitAt(rest, '/')) {
+        if (component.empty())
+            continue;
+        const auto name = files::MapHostComponent(component);
+        if (!name) {
+            SetLastError(ERROR_INVALID_NAME);
+            return std::nullopt;
+        }
+        if (!path.ends_with('\\'))
+            path += '\\';
+        path += *name;
     }
-    return std::string(1, best->letter) + ":\\" + rest;
+    return path;
 }
 
 std::string FileSystem::FromUserPath(std::string_view path) const
@@ -349,7 +359,7 @@ bool FileSystem::MoveFile(std::string_view from, std::string_view to)
                               EqualsNoCase(target->fullPath, source->fullPath);
         if (!sameFile)
             return Fail(ERROR_ALREADY_EXISTS);
-        targetHost = target->parentHost == "/" ? "/" + target->name : target->parentHost + "/" + target->name;
+        targetHost = target->parentHost == "/" ? "/" + target->hostName : target->parentHost + "/" + target->hostName;
         if (targetHost == source->host) {
             SetLastError(ERROR_SUCCESS);
             return true;
@@ -393,7 +403,7 @@ bool FileSystem::CreateDirectory(std::string_view path)
         return Fail(ERROR_INVALID_NAME);
     if (::mkdir(target->host.c_str(), 0777) != 0)
         return errno == EEXIST ? Fail(ERROR_ALREADY_EXISTS) : FailErrno(true);
-    m_impl->FolderNames().Added(target->parentHost, target->name);
+    m_impl->FolderNames().Added(target->parentHost, target->hostName);
     // A folder's creation time would otherwise follow its modification time.
     struct stat st = {};
     if (::lstat(target->host.c_str(), &st) == 0)

@@ -22,6 +22,11 @@
 //   be deleted or renamed unless every handle shares delete.
 // - Windows names: `\ / : * ? " < > |`, control characters, a trailing dot or blank and the
 //   device names (CON, NUL, COM1...) are refused when creating.
+// - Host names holding `* ? " < > | :` or `\` (legal on Linux) appear, as in Wine, with each of
+//   those characters as the private-use character U+F000 plus its code, and such names reach
+//   the host file in every call ("a*b.txt" is "a\uF02Ab.txt"; created, it is "a*b.txt" again).
+//   Host names no Windows name can stand for (invalid UTF-8, control characters...) are not
+//   listed.
 // - Drives from the machine: C: is a virtual fixed volume whose capacity the layer accounts
 //   (writes past it fail with ERROR_DISK_FULL); Z: is the host's "/" with its real figures.
 namespace lumexa::platform {
@@ -143,7 +148,9 @@ public:
     // The host path a Windows path maps to; components that exist are resolved to their
     // stored case, the rest are kept as written. nullopt for a path on no drive.
     std::optional<std::string> HostPath(std::string_view path) const;
-    // The Windows path of a host path (the most specific drive whose folder contains it).
+    // The Windows path of a host path (the most specific drive whose folder contains it), each
+    // name in the form the program sees. nullopt (ERROR_INVALID_NAME) for a name holding one of
+    // the private-use stand-ins itself, which would name another file.
     std::optional<std::string> WindowsPath(std::string_view hostPath) const;
     // Accepts either form: an absolute host path ("/home/ann/a.txt") is converted, anything
     // else is taken as a Windows path.

@@ -66,6 +66,7 @@ struct Report
     bool success = false;
     std::uint64_t size = 0;
     friend bool operator==(const Report&, const Report&) = default;
+    friend auto operator<=>(const Report&, const Report&) = default;
 };
 
 std::ostream& operator<<(std::ostream& out, const Report& r)
@@ -702,6 +703,54 @@ TEST_F(SecureCleanerTest, SweepRefusesAnEmptyOrRelativeFolder)
     EXPECT_EQ(ReadFile("C:\\victim.txt"), "root file");
     EXPECT_EQ(ReadFile("C:\\Program Files\\Lumexa\\victim.txt"), "current directory");
     EXPECT_TRUE(m_reports.empty());
+}
+
+TEST_F(SecureCleanerTest, HostFilesWhoseNamesWindowsForbidsAreFoundAndErasedLikeAnyOther)
+{
+    // A host folder reached through Z:, holding names that are legal on Linux only.
+    const std::string host = tempDir() / "host names";
+    std::filesystem::create_directories(host + "/sub:dir");
+    struct Case
+    {
+        std::string host;
+        std::string windows; // each forbidden character as U+F000 plus its code
+    };
+    const std::vector<Case> cases{
+        {"12:30.log", "12\uF03A30.log"},
+        {"a*b.txt", "a\uF02Ab.txt"},
+        {"back\\slash", "back\uF05Cslash"},
+        {"pipe|x", "pipe\uF07Cx"},
+        {"plain.txt", "plain.txt"},
+        {"say \"hi\"", "say \uF022hi\uF022"},
+        {"sub:dir/in*side", "sub\uF03Adir\\in\uF02Aside"},
+        {"what?", "what\uF03F"},
+    };
+    for (const Case& c : cases)
+        test::WriteHostFile(host + "/" + c.host, c.host); // each its own size
+    test::WriteHostFile(host + "/aXb.txt", "a wildcard would take me");
+    const std::string folder = machine().Files().WindowsPath(host).value_or("");
+    ASSERT_TRUE(folder.starts_with("Z:\\")) << folder;
+
+    // Each size is that of the file itself, not of a neighbour a wildcard would match.
+    EXPECT_EQ(TSecureCleaner::FileSize(folder + "\\a\uF02Ab.txt"), 7u);
+    EXPECT_EQ(TSecureCleaner::FileSize(folder + "\\A\uF02AB.TXT"), 7u);
+    EXPECT_EQ(TSecureCleaner::FileSize(folder + "\\a\uF03Fb.txt"), 0u);
+
+    std::set<Report> expected;
+    for (const Case& c : cases)
+        expected.insert({folder + "\\" + c.windows, 97, true, c.host.size()});
+    expected.insert({folder + "\\aXb.txt", 97, true, 24});
+    const auto sorted = [this] { return std::set<Report>(m_reports.begin(), m_reports.end()); };
+
+    Cleaner(MethodAnalysis)->SweepFolder(folder, "*.*", {}, {}, true);
+    EXPECT_EQ(sorted(), expected);
+    EXPECT_EQ(m_reports.size(), expected.size());
+    EXPECT_TRUE(std::filesystem::exists(host + "/a*b.txt"));
+
+    m_reports.clear();
+    Cleaner(MethodCustom, 1)->SweepFolder(folder, "*.*", {}, {}, true);
+    EXPECT_EQ(sorted(), expected);
+    EXPECT_FALSE(std::filesystem::exists(host)) << "every file and both folders are gone";
 }
 
 TEST_F(SecureCleanerTest, SweepNeverFollowsSymbolicLinks)

@@ -254,10 +254,81 @@ TEST_F(FileSystemFindTest, GetLinkTargetNamesWhereALinkPoints)
 
 TEST_F(FileSystemFindTest, HostNamesWindowsCannotHoldAreSkipped)
 {
+    // No Windows name stands for these: a trailing dot or blank, a device name, invalid UTF-8, a
+    // control character, or a private-use stand-in held by the host name itself (it could not be
+    // told from the name holding the character, "lit*eral"). A stand-in that ends in a dot after
+    // mapping stays unrepresentable too.
     for (const char* name :
-         {"good.txt", "bad?name", "what*", "trail.", "trail ", "con", "aux.c", "pipe|x", "\xff\xfe.txt"})
+         {"good.txt", "trail.", "trail ", "con", "aux.c", "\xff\xfe.txt", "tab\tname", "lit\uF02Aeral", "what?."})
         WriteHostFile(Host(std::string("work/") + name), "");
     EXPECT_EQ(Names("C:\\work\\*"), (std::vector<std::string>{".", "..", "good.txt"}));
+}
+
+TEST_F(FileSystemFindTest, CharactersWindowsForbidsInHostNamesAppearAsPrivateUseCharacters)
+{
+    // As Wine shows them: each character as U+F000 plus its code.
+    struct Case
+    {
+        std::string host;
+        std::string windows;
+    };
+    const Case cases[] = {
+        {"a*b.txt", "a\uF02Ab.txt"},
+        {"what?", "what\uF03F"},
+        {"say \"hi\"", "say \uF022hi\uF022"},
+        {"<tag>", "\uF03Ctag\uF03E"},
+        {"pipe|x", "pipe\uF07Cx"},
+        {"12:30.log", "12\uF03A30.log"},
+        {"back\\slash", "back\uF05Cslash"},
+        {"*", "\uF02A"},
+    };
+    for (const Case& c : cases)
+        WriteHostFile(Host("work/" + c.host), c.host); // each its own size
+    const std::vector<FindData> found = FindAll("C:\\work\\*");
+    EXPECT_EQ(found.size(), std::size(cases) + 2);
+    for (const Case& c : cases) {
+        const FindData* entry = Entry(found, c.windows);
+        ASSERT_TRUE(entry) << "host name: " << c.host;
+        EXPECT_EQ(entry->size, c.host.size()) << "host name: " << c.host;
+        EXPECT_EQ(Files().GetFileSize("C:\\work\\" + c.windows), c.host.size()) << "host name: " << c.host;
+        EXPECT_EQ(Files().HostPath("C:\\work\\" + c.windows), Host("work/" + c.host));
+    }
+}
+
+TEST_F(FileSystemFindTest, AMappedNameIsItsCharactersNeverAWildcard)
+{
+    WriteHostFile(Host("work/a*b.txt"), "star");
+    WriteHostFile(Host("work/aXb.txt"), "letter x");
+    WriteHostFile(Host("work/a?b.txt"), "question");
+    // One entry, whatever the case of the rest of the name (the second mask scans the folder).
+    for (const char* mask : {"C:\\work\\a\uF02Ab.txt", "C:\\work\\A\uF02AB.TXT"}) {
+        const std::vector<FindData> found = FindAll(mask);
+        ASSERT_EQ(found.size(), 1u) << mask;
+        EXPECT_EQ(found[0].name, "a\uF02Ab.txt");
+        EXPECT_EQ(found[0].size, 4u);
+    }
+    EXPECT_EQ(Names("C:\\work\\a\uF03Fb.txt"), std::vector<std::string>{"a\uF03Fb.txt"});
+    // The stand-in of a name that is not there finds none of its neighbours.
+    EXPECT_TRUE(FindAll("C:\\work\\a\uF03Cb.txt").empty());
+    EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+    EXPECT_FALSE(Files().FileExists("C:\\work\\A\uF07CB.txt"));
+    // A real wildcard takes the mapped characters as the characters they are.
+    EXPECT_EQ(Names("C:\\work\\a?b.txt"), (std::vector<std::string>{"aXb.txt", "a\uF02Ab.txt", "a\uF03Fb.txt"}));
+
+    // Calls on one file reach that file only.
+    EXPECT_EQ(Files().ReadWholeFile("C:\\work\\A\uF03FB.txt"), "question");
+    EXPECT_TRUE(Files().SetFileAttributes("C:\\work\\a\uF02Ab.txt", FILE_ATTRIBUTE_HIDDEN));
+    EXPECT_EQ(Files().GetFileAttributes("C:\\work\\a\uF02Ab.txt"), FILE_ATTRIBUTE_HIDDEN);
+    EXPECT_EQ(Files().GetFileAttributes("C:\\work\\aXb.txt") & FILE_ATTRIBUTE_HIDDEN, 0u);
+    // The characters themselves are no name a caller may give.
+    EXPECT_FALSE(Files().FileExists("C:\\work\\a*b.txt"));
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_NAME);
+    EXPECT_FALSE(Files().DeleteFile("C:\\work\\a?b.txt"));
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_NAME);
+    ASSERT_TRUE(Files().DeleteFile("C:\\work\\a\uF02Ab.txt"));
+    EXPECT_FALSE(HostExists(Host("work/a*b.txt")));
+    EXPECT_TRUE(HostExists(Host("work/aXb.txt")));
+    EXPECT_TRUE(HostExists(Host("work/a?b.txt")));
 }
 
 TEST_F(FileSystemFindTest, EntriesRemovedDuringASearchAreSkipped)

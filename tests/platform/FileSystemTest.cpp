@@ -314,6 +314,29 @@ TEST_F(FileSystemPathTest, NamesWindowsCannotHoldAreRefusedWhenCreating)
     EXPECT_EQ(names, std::vector<std::string>{"source.txt"});
 }
 
+TEST_F(FileSystemPathTest, PrivateUseStandInsCreateTheCharactersOnTheHost)
+{
+    ASSERT_TRUE(Files().CreateDirectory("C:\\work\\12\uF03A30"));
+    WriteFile("C:\\work\\12\uF03A30\\say \uF022hi\uF022.txt", "hi");
+    EXPECT_EQ(ReadHostFile(Host("work/12:30/say \"hi\".txt")), "hi");
+    ASSERT_TRUE(
+        Files().MoveFile("C:\\work\\12\uF03A30\\say \uF022hi\uF022.txt", "C:\\work\\12\uF03A30\\back\uF05Cslash"));
+    EXPECT_TRUE(HostExists(Host("work/12:30/back\\slash")));
+    EXPECT_FALSE(HostExists(Host("work/12:30/say \"hi\".txt")));
+    EXPECT_EQ(Files().HostPath("C:\\WORK\\12\uF03A30\\BACK\uF05CSLASH"), Host("work/12:30/back\\slash"));
+    // Other private-use characters are characters like any other.
+    WriteFile("C:\\work\\\uF041.txt", "a");
+    EXPECT_EQ(ReadHostFile(Host("work/\uF041.txt")), "a");
+
+    // Host paths given by the user take the same form, and lead back to the same file.
+    EXPECT_EQ(Files().WindowsPath(Host("work/12:30/back\\slash")), "C:\\work\\12\uF03A30\\back\uF05Cslash");
+    EXPECT_EQ(Files().FromUserPath("/tmp/a*b?.txt"), "Z:\\tmp\\a\uF02Ab\uF03F.txt");
+    // A host name holding a stand-in itself has no Windows path: that path would name the file
+    // with the character instead.
+    EXPECT_EQ(Files().WindowsPath(Host("work/lit\uF02Aeral")), std::nullopt);
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_NAME);
+}
+
 TEST_F(FileSystemPathTest, NamesCloseToReservedOnesAreAllowed)
 {
     const char* valid[] = {"COM0", "LPT10", "CONSOLE", "con1.txt", "nul_", ".profile", "a.b.c", "name with blanks"};

@@ -146,12 +146,16 @@ std::optional<HostTarget> FileSystem::Impl::Resolve(std::string_view path) const
         return std::nullopt;
     }
     target.drive = *drive;
-    const std::vector<std::string>& components = split->components;
-    for (const std::string& component : components) {
+    // The caller's characters that Windows forbids are refused; their private-use stand-ins name
+    // the host's characters (WindowsNameOfHost).
+    std::vector<std::string> components;
+    components.reserve(split->components.size());
+    for (const std::string& component : split->components) {
         if (files::HasInvalidNameCharacters(component)) {
             SetLastError(ERROR_INVALID_NAME);
             return std::nullopt;
         }
+        components.push_back(files::HostNameOfWindows(component));
     }
     const std::string& root = m_drives[*drive].hostPath;
     if (components.empty()) {
@@ -161,7 +165,8 @@ std::optional<HostTarget> FileSystem::Impl::Resolve(std::string_view path) const
         target.exists = ::lstat(root.c_str(), &target.st) == 0;
         return target;
     }
-    target.name = components.back();
+    target.name = split->components.back();
+    target.hostName = components.back();
 
     // Exact case first: one lstat when the path exists as written.
     std::string written = root == "/" ? std::string() : root;
@@ -200,17 +205,17 @@ std::optional<HostTarget> FileSystem::Impl::Resolve(std::string_view path) const
     }
     target.parentHost = parent;
     target.parentExists = parentIsFolder;
-    target.host = JoinHost(parent, target.name);
+    target.host = JoinHost(parent, target.hostName);
     // A listing that names a file gone behind the layer's back is read again, once.
     for (int attempt = 0; parentIsFolder && attempt < 2 && !target.exists; ++attempt) {
-        const auto stored = m_folderNames.Find(parent, target.name);
+        const auto stored = m_folderNames.Find(parent, target.hostName);
         if (!stored)
             break;
         target.host = JoinHost(parent, *stored);
         target.exists = ::lstat(target.host.c_str(), &target.st) == 0;
         if (!target.exists) {
             m_folderNames.Forget(parent);
-            target.host = JoinHost(parent, target.name);
+            target.host = JoinHost(parent, target.hostName);
         }
     }
     return target;
@@ -278,7 +283,7 @@ int FileSystem::Impl::OpenHostFile(const HostTarget& target,
             return fail(Win32ErrorFromErrno(errno, true));
         }
         created = true;
-        m_folderNames.Added(target.parentHost, target.name);
+        m_folderNames.Added(target.parentHost, target.hostName);
         return fd;
     }
     if (disposition == Disposition::CreateNew)

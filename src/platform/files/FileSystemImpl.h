@@ -26,6 +26,7 @@ struct HostTarget
     std::string host;       // existing components in their stored case, the rest as written
     std::string parentHost; // the host folder that holds `host` (empty at a drive root)
     std::string name;       // last component as the caller wrote it (empty at a drive root)
+    std::string hostName;   // `name` as the host spells it (see HostNameOfWindows)
     bool isRoot = false;
     bool exists = false;       // `st` holds the lstat of `host`
     bool parentExists = false; // every component but the last exists and is a folder

@@ -78,7 +78,8 @@ bool WildcardMatch(std::u32string_view name, std::u32string_view mask)
 
 struct Entry
 {
-    std::string name;
+    std::string name; // as the program sees it
+    std::string host; // as the host spells it
     std::string sortKey;
 };
 
@@ -112,16 +113,16 @@ public:
     bool Load()
     {
         for (; m_index < m_entries.size(); ++m_index) {
-            const std::string& name = m_entries[m_index].name;
+            const Entry& entry = m_entries[m_index];
             struct stat st = {};
-            if (::fstatat(m_folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+            if (::fstatat(m_folderFd, entry.host.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
                 continue;
-            const std::string host = HostOf(name);
+            const std::string host = HostOf(entry.host);
             // A folder on another file system (a mount point) is a reparse point to walkers.
             const bool mountPoint =
-                name != "." && name != ".." && S_ISDIR(st.st_mode) && st.st_dev != m_folderStat.st_dev;
+                entry.host != "." && entry.host != ".." && S_ISDIR(st.st_mode) && st.st_dev != m_folderStat.st_dev;
             m_data = m_impl.Describe(host, st, mountPoint);
-            m_data.name = name;
+            m_data.name = entry.name;
             return true;
         }
         return false;
@@ -201,19 +202,26 @@ std::unique_ptr<FindHandle> FileSystem::FindFirstFile(std::string_view pattern)
     std::vector<Entry> entries;
     // A mask without wildcards names one entry: look it up before reading the whole folder, as
     // callers ask for one file's data in folders of many thousands. A miss still scans, since
-    // the entry may differ in case or the mask may carry a trailing dot.
+    // the entry may differ in case or the mask may carry a trailing dot. The mask is matched
+    // against the names the program sees, so a private-use stand-in in it is a character, never
+    // the wildcard the host's name holds.
+    const std::string maskHost = files::HostNameOfWindows(mask);
     struct stat exact = {};
-    if (mask.find_first_of("*?") == std::string::npos && mask != "." && mask != ".." && files::IsWindowsName(mask) &&
-        ::fstatat(folderFd, mask.c_str(), &exact, AT_SYMLINK_NOFOLLOW) == 0)
-        entries.push_back(Entry{mask, UpperCase(mask)});
+    if (mask.find_first_of("*?") == std::string::npos && mask != "." && mask != ".." &&
+        files::WindowsNameOfHost(maskHost) == mask &&
+        ::fstatat(folderFd, maskHost.c_str(), &exact, AT_SYMLINK_NOFOLLOW) == 0)
+        entries.push_back(Entry{mask, maskHost, UpperCase(mask)});
     else if (DIR* dir = ::fdopendir(::dup(folderFd))) {
         while (const dirent* entry = ::readdir(dir)) {
-            const std::string_view name(entry->d_name);
-            if (name == "." || name == "..")
+            const std::string_view host(entry->d_name);
+            if (host == "." || host == "..")
                 continue;
-            // Names the host has but Windows cannot hold are not shown.
-            if (files::IsWindowsName(name) && MatchesFindMask(name, mask))
-                entries.push_back(Entry{std::string(name), UpperCase(name)});
+            // Names the host has but no Windows name can stand for are not shown.
+            auto name = files::WindowsNameOfHost(host);
+            if (name && MatchesFindMask(*name, mask)) {
+                std::string sortKey = UpperCase(*name);
+                entries.push_back(Entry{std::move(*name), std::string(host), std::move(sortKey)});
+            }
         }
         ::closedir(dir);
     }
@@ -224,7 +232,7 @@ std::unique_ptr<FindHandle> FileSystem::FindFirstFile(std::string_view pattern)
     if (!folder->isRoot) {
         for (const char* dots : {"..", "."}) {
             if (MatchesFindMask(dots, mask))
-                entries.insert(entries.begin(), Entry{dots, dots});
+                entries.insert(entries.begin(), Entry{dots, dots, dots});
         }
     }
     auto search = std::make_unique<DirectorySearch>(*m_impl, folder->host, folderFd, std::move(entries));

@@ -42,6 +42,39 @@ void AppendComponents(std::string_view text, char separator, std::vector<std::st
     }
 }
 
+// The characters Windows forbids in names that a host name may hold ('/' and NUL it cannot).
+constexpr std::string_view kMappedCharacters = "*?\"<>|:\\";
+// U+F000 + c for c below 0x80 is EF 80 xx or EF 81 xx in UTF-8.
+constexpr char kPrivateUseLead = '\xEF';
+
+bool IsMappedCharacter(char c)
+{
+    return kMappedCharacters.find(c) != std::string_view::npos;
+}
+
+void AppendMapped(char c, std::string& out)
+{
+    const auto code = static_cast<unsigned>(0xF000u + static_cast<unsigned char>(c));
+    out += static_cast<char>(0xE0u | (code >> 12));
+    out += static_cast<char>(0x80u | ((code >> 6) & 0x3Fu));
+    out += static_cast<char>(0x80u | (code & 0x3Fu));
+}
+
+// The character whose private-use stand-in begins at `at`, if one does.
+std::optional<char> MappedCharacterAt(std::string_view text, std::size_t at)
+{
+    if (at + 3 > text.size() || text[at] != kPrivateUseLead)
+        return std::nullopt;
+    const auto second = static_cast<unsigned char>(text[at + 1]);
+    const auto third = static_cast<unsigned char>(text[at + 2]);
+    if ((second != 0x80 && second != 0x81) || (third & 0xC0) != 0x80)
+        return std::nullopt;
+    const char c = static_cast<char>(((second & 0x01u) << 6) | (third & 0x3Fu));
+    if (!IsMappedCharacter(c))
+        return std::nullopt;
+    return c;
+}
+
 std::string Join(std::string prefix, const std::vector<std::string>& components, char separator)
 {
     for (std::size_t i = 0; i < components.size(); ++i) {
@@ -170,11 +203,6 @@ bool IsValidNewName(std::string_view name)
            name.back() != ' ' && !IsReservedDeviceName(name);
 }
 
-bool IsWindowsName(std::string_view name)
-{
-    return IsValidNewName(name) && IsValidUtf8(name);
-}
-
 bool IsValidUtf8(std::string_view text)
 {
     std::size_t i = 0;
@@ -213,6 +241,56 @@ bool IsValidUtf8(std::string_view text)
         i += length;
     }
     return true;
+}
+
+std::optional<std::string> MapHostComponent(std::string_view hostName)
+{
+    std::string out;
+    out.reserve(hostName.size() + 8);
+    for (std::size_t i = 0; i < hostName.size(); ++i) {
+        const char c = hostName[i];
+        if (IsMappedCharacter(c)) {
+            AppendMapped(c, out);
+            continue;
+        }
+        if (MappedCharacterAt(hostName, i))
+            return std::nullopt;
+        out += c;
+    }
+    return out;
+}
+
+std::optional<std::string> WindowsNameOfHost(std::string_view hostName)
+{
+    // Most names hold nothing to map: checked as they are, without a copy.
+    const bool plain = hostName.find_first_of(kMappedCharacters) == std::string_view::npos &&
+                       hostName.find(kPrivateUseLead) == std::string_view::npos;
+    if (plain) {
+        if (!IsValidNewName(hostName) || !IsValidUtf8(hostName))
+            return std::nullopt;
+        return std::string(hostName);
+    }
+    auto mapped = MapHostComponent(hostName);
+    if (!mapped || !IsValidNewName(*mapped) || !IsValidUtf8(*mapped))
+        return std::nullopt;
+    return mapped;
+}
+
+std::string HostNameOfWindows(std::string_view windowsName)
+{
+    if (windowsName.find(kPrivateUseLead) == std::string_view::npos)
+        return std::string(windowsName);
+    std::string out;
+    out.reserve(windowsName.size());
+    for (std::size_t i = 0; i < windowsName.size(); ++i) {
+        if (const auto c = MappedCharacterAt(windowsName, i)) {
+            out += *c;
+            i += 2;
+            continue;
+        }
+        out += windowsName[i];
+    }
+    return out;
 }
 
 std::optional<std::string> NormaliseHostPath(std::string_view path)

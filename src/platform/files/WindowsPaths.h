@@ -32,9 +32,26 @@ bool IsReservedDeviceName(std::string_view name);
 // A name Windows lets a program create: no invalid character, no trailing dot or blank,
 // not a device name.
 bool IsValidNewName(std::string_view name);
-// A host name Windows could hold, so that a directory search may show it.
-bool IsWindowsName(std::string_view name);
 bool IsValidUtf8(std::string_view text);
+
+// Host names may hold characters no Windows name can: `* ? " < > | :` and `\`. As Wine does, the
+// program sees each of them as the private-use character U+F000 plus the character's code
+// (host "a*b.txt" is "a\uF02Ab.txt" to the program), so such files can be listed, opened and
+// erased; the layer turns the private-use characters back whenever it goes to the host. Program
+// code never meets a literal `*` or `?` for them, so a mapped name is never a wildcard mask.
+//
+// The name a directory search shows for a host name, or nullopt when no Windows name stands for
+// it: invalid UTF-8, control characters, a trailing dot or blank, a device name, or one of the
+// private-use characters the mapping produces (that name could not be told from the mapped one,
+// and a look-up would reach the other file).
+std::optional<std::string> WindowsNameOfHost(std::string_view hostName);
+// The host name a Windows name stands for: each mapped private-use character becomes its
+// character again; everything else stays as written.
+std::string HostNameOfWindows(std::string_view windowsName);
+// The Windows form of one component of a host path given by the user: the characters Windows
+// forbids become their private-use characters. nullopt when the component holds one of those
+// private-use characters itself (see WindowsNameOfHost).
+std::optional<std::string> MapHostComponent(std::string_view hostName);
 
 // "/a//b/./../c" -> "/a/c"; nullopt for a relative path.
 std::optional<std::string> NormaliseHostPath(std::string_view path);
