@@ -21,7 +21,8 @@ std::vector<std::string> DatabaseHosts(const platform::FileSystem& files, const 
 {
     std::vector<std::string> hosts;
     platform::SqliteStatus status;
-    const auto db = platform::SqliteDatabase::Open(files, path, status);
+    // Read-only: listing the sites must never change the browser's database.
+    const auto db = platform::SqliteDatabase::OpenReadOnly(files, path, status);
     if (!db)
         return hosts;
     const auto rows = db->Prepare("select * from moz_cookies", status);

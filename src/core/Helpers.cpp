@@ -4,6 +4,7 @@
 #include <mutex>
 #include <optional>
 
+#include "core/MessageTable.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
 #include "platform/FileSystem.h"
@@ -217,7 +218,9 @@ void LogError(std::string_view message, bool showBox) noexcept
         try {
             std::string text(message);
             text.append(CrLf).append(lastErrorLine);
-            platform::Dialogs().MessageBox({text, "Error", platform::MessageIcon::Error, platform::MessageButtons::Ok});
+            // The caption follows the program's language like every other box.
+            platform::Dialogs().MessageBox(
+                {text, Msg("strLX_MESSAGE_HEADER501"), platform::MessageIcon::Error, platform::MessageButtons::Ok});
         } catch (...) {
         }
     }

@@ -117,6 +117,18 @@ SqliteDatabase::~SqliteDatabase()
 std::unique_ptr<SqliteDatabase>
 SqliteDatabase::Open(const FileSystem& files, std::string_view path, SqliteStatus& status, int busyTimeoutMs)
 {
+    return OpenWith(files, path, status, busyTimeoutMs, false);
+}
+
+std::unique_ptr<SqliteDatabase>
+SqliteDatabase::OpenReadOnly(const FileSystem& files, std::string_view path, SqliteStatus& status, int busyTimeoutMs)
+{
+    return OpenWith(files, path, status, busyTimeoutMs, true);
+}
+
+std::unique_ptr<SqliteDatabase> SqliteDatabase::OpenWith(
+    const FileSystem& files, std::string_view path, SqliteStatus& status, int busyTimeoutMs, bool readOnly)
+{
     const std::string full = files.FullPath(path);
     const std::optional<std::string> host = files.HostPath(full);
     if (!host) {
@@ -133,7 +145,8 @@ SqliteDatabase::Open(const FileSystem& files, std::string_view path, SqliteStatu
         status = Failure(SQLITE_CANTOPEN, "unable to open database file: " + full);
         return nullptr;
     }
-    const int access = (attributes & FILE_ATTRIBUTE_READONLY) ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
+    const int access =
+        readOnly || (attributes & FILE_ATTRIBUTE_READONLY) ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
     sqlite3* db = nullptr;
     const int rc = sqlite3_open_v2(host->c_str(), &db, access | SQLITE_OPEN_FULLMUTEX | SQLITE_OPEN_EXRESCODE, nullptr);
     if (rc != SQLITE_OK) {

@@ -85,6 +85,12 @@ public:
                                                 std::string_view path,
                                                 SqliteStatus& status,
                                                 int busyTimeoutMs = DefaultBusyTimeoutMs);
+    // The same for reading only: nothing done through it can change the file, whatever its
+    // attributes (for listing what a browser holds without touching it).
+    static std::unique_ptr<SqliteDatabase> OpenReadOnly(const FileSystem& files,
+                                                        std::string_view path,
+                                                        SqliteStatus& status,
+                                                        int busyTimeoutMs = DefaultBusyTimeoutMs);
     ~SqliteDatabase();
     SqliteDatabase(const SqliteDatabase&) = delete;
     SqliteDatabase& operator=(const SqliteDatabase&) = delete;
@@ -102,6 +108,8 @@ public:
 
 private:
     SqliteDatabase(sqlite3* db, std::string hostPath);
+    static std::unique_ptr<SqliteDatabase>
+    OpenWith(const FileSystem& files, std::string_view path, SqliteStatus& status, int busyTimeoutMs, bool readOnly);
     SqliteStatus StatusOf(int code) const;
 
     sqlite3* m_db;

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/MessageTable.h"
 #include "platform/Dialogs.h"
 #include "platform/LastError.h"
 #include "platform/Machine.h"
@@ -317,6 +318,15 @@ TEST_F(HelpersTest, LogErrorShowsAnErrorBoxWhenAsked)
     EXPECT_EQ(box.caption, "Error");
     EXPECT_EQ(box.icon, platform::MessageIcon::Error);
     EXPECT_EQ(box.buttons, platform::MessageButtons::Ok);
+
+    // The caption comes from the message table, in the program's language.
+    TMessageTable& table = TMessageTable::Instance();
+    const TLanguage saved = table.Language();
+    table.SetLanguage(TLanguage::German);
+    LogError("Etwas ging schief", true);
+    table.SetLanguage(saved);
+    ASSERT_EQ(ShownBoxes().size(), 2u);
+    EXPECT_EQ(ShownBoxes()[1].caption, "Fehler");
 }
 
 TEST_F(HelpersTest, LogErrorDoesNotFailWhenTheLogCannotBeWritten)

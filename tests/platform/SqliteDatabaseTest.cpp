@@ -210,6 +210,24 @@ TEST_F(SqliteDatabaseTest, ReadOnlyAttributeOpensTheDatabaseForReadingOnly)
     EXPECT_EQ(db->Execute("delete from moz_cookies").code & 0xFF, SQLITE_READONLY);
 }
 
+TEST_F(SqliteDatabaseTest, OpenReadOnlyReadsButNeverWrites)
+{
+    CreateCookies();
+    SqliteStatus status;
+    const auto db = SqliteDatabase::OpenReadOnly(machine().Files(), ZPath(), status);
+    ASSERT_TRUE(db) << status.message;
+    auto rows = db->Prepare("select count(*) from moz_cookies", status);
+    ASSERT_TRUE(rows);
+    ASSERT_EQ(rows->Step(), SqliteStep::Row);
+    EXPECT_EQ(rows->ColumnInt64(0), 3);
+    rows.reset();
+    EXPECT_EQ(db->Execute("delete from moz_cookies").code & 0xFF, SQLITE_READONLY);
+    RawConnection raw(HostDatabase());
+    EXPECT_EQ(raw.Column("select count(*) from moz_cookies"), std::vector<std::string>{"3"});
+    EXPECT_FALSE(SqliteDatabase::OpenReadOnly(machine().Files(), "C:\\missing.sqlite", status));
+    EXPECT_EQ(status.code, SQLITE_CANTOPEN);
+}
+
 TEST_F(SqliteDatabaseTest, StatementsRunAgainAfterResetWithNewBindings)
 {
     CreateCookies();

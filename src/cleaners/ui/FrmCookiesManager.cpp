@@ -1,5 +1,10 @@
 #include "cleaners/ui/FrmCookiesManager.h"
 
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QMetaObject>
@@ -61,12 +66,21 @@ void TFrmCookiesManager::Collect()
         CollectCacheCookies();
         return;
     }
-    const TSavedProfiles profiles =
-        LoadSavedProfiles(m_mode == TCookiesMode::FireFox ? FireFoxProfilesKey : NetscapeProfilesKey);
     const TKeepList kept = TKeepList::Load(KeepFile());
     for (const std::string& line : kept.Lines())
         AddSafe(line);
-    for (const std::string& host : ProfileCookieHosts(profiles, m_mode == TCookiesMode::FireFox)) {
+    // A database a running browser holds makes the read wait for its lock: that wait happens
+    // on a worker, so the window keeps painting and can be closed meanwhile.
+    const bool fireFox = m_mode == TCookiesMode::FireFox;
+    std::atomic<bool> done{false};
+    std::vector<std::string> hosts;
+    std::thread reader([&] {
+        hosts = ProfileCookieHosts(LoadSavedProfiles(fireFox ? FireFoxProfilesKey : NetscapeProfilesKey), fireFox);
+        done = true;
+    });
+    core::ui::WaitHandlingEvents([&] { return done.load(); }, TerminatedPollMs);
+    reader.join();
+    for (const std::string& host : hosts) {
         if (Abandoned())
             return;
         AddCurrent(host);

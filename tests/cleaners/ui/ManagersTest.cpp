@@ -4,6 +4,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QThread>
+#include <QTimer>
 
 #include "UiTest.h"
 #include "cleaners/CookieHosts.h"
@@ -385,6 +386,42 @@ TEST_F(ManagersTest, ProfileCookiesListEachHostOnceFromTheSelectedProfilesOnly)
     EXPECT_TRUE(dialogs().Shown().empty());
     EXPECT_EQ(ReadFile(older + "\\Cookies.txt"), CookieFile({"old.example", ".tracker.example"}))
         << "listing changes no profile";
+}
+
+TEST_F(ManagersTest, AFirefoxDatabaseHeldByARunningBrowserNeitherFreezesTheWindowNorChanges)
+{
+    const std::string held = FireFoxProfiles + "\\held0000.default";
+    const std::string free = FireFoxProfiles + "\\free0000.default";
+    StoreProfile(cleaners::FireFoxProfilesKey, held, true);
+    StoreProfile(cleaners::FireFoxProfilesKey, free, true);
+    for (const std::string& profile : {held, free})
+        CreateDatabase(profile + "\\cookies.sqlite",
+                       {"CREATE TABLE moz_cookies (id INTEGER PRIMARY KEY, name TEXT, value TEXT, host TEXT)",
+                        profile == held
+                            ? "INSERT INTO moz_cookies (name, value, host) VALUES ('a', '1', 'held.example')"
+                            : "INSERT INTO moz_cookies (name, value, host) VALUES ('b', '2', 'free.example')"});
+    const std::string before = ReadFile(held + "\\cookies.sqlite");
+    // Firefox holds its databases with an exclusive lock for as long as it runs.
+    platform::SqliteStatus status;
+    const auto browser = platform::SqliteDatabase::Open(machine().Files(), held + "\\cookies.sqlite", status);
+    ASSERT_TRUE(browser && browser->Execute("BEGIN EXCLUSIVE").Ok());
+
+    TFrmCookiesManager window(TCookiesMode::FireFox);
+    int ticks = 0;
+    QTimer timer;
+    timer.setInterval(50);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        if (window.Filling())
+            ++ticks;
+    });
+    timer.start();
+    Fill(window);
+    // The read waited for the lock (2 s) while the window's events went on.
+    EXPECT_GE(ticks, 5);
+    EXPECT_EQ(window.CurrentEntries(), Lines{"free.example"});
+    window.close();
+    ASSERT_TRUE(browser->Execute("COMMIT").Ok());
+    EXPECT_EQ(ReadFile(held + "\\cookies.sqlite"), before);
 }
 
 TEST_F(ManagersTest, UrlManagerListsTypedWebAddressesNotOnTheSafeListAndWritesSafeUrls)

@@ -359,6 +359,53 @@ TEST_F(ProfilesManagerTest, SaveStoresEveryListedProfileWithItsTickAndKeepsOther
         (cleaners::TSavedProfiles{{"gone.default", "C:\\Gone\\gone.default"}, {"abcd1234.default", DefaultProfile}}));
 }
 
+TEST_F(ProfilesManagerTest, SaveNamesTheTickedProfilesAFolderOfTheSameNameDisplaced)
+{
+    SeedProfiles();
+    // A second Firefox whose profile folder has the same name as the first one's.
+    const std::string twin = "C:\\Second\\abcd1234.default";
+    WriteFile("C:\\Second\\Mozilla\\Firefox\\profiles.ini",
+              "[Profile0]\r\nName=twin\r\nIsRelative=0\r\nPath=" + twin + "\r\n");
+    WriteFile(twin + "\\prefs.js", "");
+    SearchDriveC(TProfilesAction::SearchFireFox);
+    Tick(Results(), QStringLiteral("default"));
+    Tick(Results(), QStringLiteral("twin"));
+    Tick(Results(), QStringLiteral("work"), false);
+
+    Click(&window(), "btnSave");
+
+    // One value per folder name: the first ticked profile has it, the other is named.
+    const auto values = StoredValues(FireFoxProfilesKey);
+    ASSERT_EQ(values.size(), 2u);
+    EXPECT_EQ(values.at("w1x2.work"), WorkProfile + ",0");
+    const std::string kept = values.at("abcd1234.default");
+    ASSERT_TRUE(kept == DefaultProfile + ",1" || kept == twin + ",1") << kept;
+    const std::string displaced = kept == DefaultProfile + ",1" ? twin : DefaultProfile;
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_EQ(Boxes()[0],
+              "The other profiles were saved. These were not, because a profile in a folder of the same name was "
+              "saved in their place (Lumexa keeps one profile per folder name):\r\n" +
+                  displaced);
+    EXPECT_EQ(dialogs().Shown()[0].icon, platform::MessageIcon::Warning);
+    EXPECT_TRUE(window().isVisible());
+}
+
+TEST_F(ProfilesManagerTest, AnUntickedProfileNeverUnselectsATickedOneOfTheSameFolderName)
+{
+    SeedProfiles();
+    const std::string twin = "C:\\Second\\abcd1234.default";
+    WriteFile("C:\\Second\\Mozilla\\Firefox\\profiles.ini",
+              "[Profile0]\r\nName=twin\r\nIsRelative=0\r\nPath=" + twin + "\r\n");
+    WriteFile(twin + "\\prefs.js", "");
+    SearchDriveC(TProfilesAction::SearchFireFox);
+    // The unticked profile is listed first: storing it unselected would undo the ticked one.
+    Tick(Results(), QStringLiteral("default"), false);
+    Tick(Results(), QStringLiteral("twin"));
+    Click(&window(), "btnSave");
+    EXPECT_EQ(StoredValues(FireFoxProfilesKey).at("abcd1234.default"), twin + ",1");
+    EXPECT_EQ(Boxes(), (std::vector<std::string>{"Selected profiles saved successfully"}));
+}
+
 TEST_F(ProfilesManagerTest, SavingWithNothingTickedAsksAndStoresEveryProfileUnselected)
 {
     Store(FireFoxProfilesKey, "abcd1234.default", DefaultProfile + ",1");
