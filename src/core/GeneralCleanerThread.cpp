@@ -1,5 +1,6 @@
 #include "core/GeneralCleanerThread.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -22,8 +23,11 @@ constexpr std::uint8_t DisableLoggingItem = 30;
 constexpr std::uint8_t IndexDatItem = 61;
 constexpr std::uint8_t PagingFileItem = 109;
 constexpr std::uint8_t RunHistoryItem = 94;
-// How often the run's thread looks at its cleaner.
+// How often the run's thread looks at its cleaner. The first looks come sooner (from
+// FirstPoll, doubling up to PollInterval): most slots of a run have nothing enabled and end at
+// once, and a whole interval of waiting for each of them was a fixed tenth of a second per run.
 constexpr auto PollInterval = 10ms;
+constexpr auto FirstPoll = 50us;
 
 struct TSlots
 {
@@ -245,8 +249,9 @@ void TGeneralCleannerThread::RunCleaner(TSecureCleaner& cleaner)
         return;
     }
     cleaner.Resume();
-    while (!cleaner.Terminated())
-        std::this_thread::sleep_for(PollInterval);
+    for (std::chrono::microseconds wait = FirstPoll; !cleaner.Terminated();
+         wait = std::min<std::chrono::microseconds>(2 * wait, PollInterval))
+        std::this_thread::sleep_for(wait);
     // Terminated is also how Stop asks the cleaner to end: wait until it has really returned,
     // so that nothing it still reports reaches a run that has gone.
     cleaner.WaitFor();
