@@ -83,7 +83,8 @@ bool HostFile::Write(const void* buffer, std::size_t count, std::size_t& done)
         }
         done += static_cast<std::size_t>(put);
     }
-    if (m_setup.space && reservedEnd > oldSize) {
+    // A complete write used all it reserved (the file now reaches at least reservedEnd).
+    if (m_setup.space && reservedEnd > oldSize && done < allowed) {
         // Give back what a short or failed write did not use.
         struct stat st = {};
         if (::fstat(m_setup.fd, &st) == 0)
