@@ -14,11 +14,13 @@
 #include "core/MessageTable.h"
 #include "filesecurity/FileLocker/EncDec.h"
 #include "filesecurity/FileLocker/FileLocker.h"
+#include "filesecurity/FileLocker/FolderRule.h"
 #include "filesecurity/FileLocker/LockTargets.h"
 #include "filesecurity/FileLocker/LockerBackup.h"
 #include "filesecurity/crypto/Catalogue.h"
 #include "platform/FileSystem.h"
 #include "platform/Text.h"
+#include "platform/WindowsPath.h"
 
 namespace lumexa::app {
 
@@ -146,40 +148,54 @@ int LockOrUnlock(TCliContext& context, const TLockArgs& args, TLockMode mode)
     if (password->empty())
         return context.Fail("the password is empty; give a password of one character or more");
 
-    // Rows as the windows hold them: files first, then folders.
+    // Rows as the windows take them, through the same file and folder rules; the run takes the
+    // file rows first, then the folders.
     platform::FileSystem& files = Machine::Current().Files();
-    std::vector<TLockRow> fileRows, folderRows;
+    std::vector<TLockRow> rows;
     int problems = 0;
+    const auto refuse = [&](const std::string& path, const std::string& why) {
+        context.err << "lumexa-cli: " << path << ": " << why << "\n";
+        ++problems;
+    };
     for (const std::string& given : args.paths) {
         const std::string path = files.FullPath(files.FromUserPath(given));
-        const std::size_t slash = path.find_last_of('\\');
-        const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
         // A link would have the file it points to locked and only the link deleted.
         if (const std::optional<std::string> target = filesecurity::SymbolicLinkTarget(path)) {
-            context.err << "lumexa-cli: " << path << " is a symbolic link to " << *target
-                        << "; links are not followed: give the file or folder it points to\n";
-            ++problems;
-        } else if (files.DirectoryExists(path) && slash != std::string::npos && slash + 1 < path.size()) {
-            folderRows.push_back({name, path.substr(0, slash), "Folder", true});
-        } else if (files.FileExists(path) && slash != std::string::npos) {
-            if (!filesecurity::IsLockTarget(name, mode)) {
-                context.err << "lumexa-cli: " << path
-                            << (mode == TLockMode::Lock ? " already ends in .lxe: it is not locked again\n"
-                                                        : " does not end in .lxe: it is not a locked file\n");
-                ++problems;
+            refuse(path,
+                   "a symbolic link to " + *target + "; links are not followed: give the file or folder it points to");
+        } else if (files.DirectoryExists(path)) {
+            const std::string folder = platform::WithoutTrailingSeparators(path);
+            if (platform::IsDriveRoot(folder)) {
+                refuse(path, "a whole drive cannot be listed: give its folders");
                 continue;
             }
-            fileRows.push_back({name, path.substr(0, slash + 1), "File", true});
+            const filesecurity::TFolderCheck check = filesecurity::CheckFolder(folder, rows, mode);
+            if (check.verdict == filesecurity::TFolderVerdict::Add)
+                rows.push_back(filesecurity::FolderRow(folder));
+            else
+                refuse(path, filesecurity::FolderRefusal(check, folder, mode));
+        } else if (files.FileExists(path)) {
+            TLockRow row;
+            if (filesecurity::AcceptsFile(path, rows, mode, row))
+                rows.push_back(row);
+            else if (!filesecurity::IsLockTarget(platform::FileNameOf(path), mode))
+                refuse(path,
+                       mode == TLockMode::Lock ? "already ends in .lxe: it is not locked again"
+                                               : "does not end in .lxe: it is not a locked file");
+            else
+                refuse(path, "a file of that name is given already: give them one at a time");
         } else {
-            context.err << "lumexa-cli: " << path << ": no such file or folder\n";
-            ++problems;
+            refuse(path, "no such file or folder");
         }
     }
     // Any path the run cannot take as given stops it before anything changes.
     if (problems > 0)
         return context.Fail(std::string("nothing was ") + (mode == TLockMode::Lock ? "locked" : "unlocked") +
                             ": correct the paths above and run the command again");
-    std::vector<TLockRow> rows = fileRows;
+    std::vector<TLockRow> fileRows, folderRows;
+    for (const TLockRow& row : rows)
+        (row.type == filesecurity::TLockRowType::File ? fileRows : folderRows).push_back(row);
+    rows = fileRows;
     rows.insert(rows.end(), folderRows.begin(), folderRows.end());
     const filesecurity::TRunTargets targets = filesecurity::CollectRunTargets(rows, mode);
     const int total = static_cast<int>(targets.files.size());

@@ -68,6 +68,15 @@ std::string ParentFolder(std::string_view path)
     return WithoutTrailingSeparators(folder);
 }
 
+std::string FileNameOf(std::string_view path)
+{
+    const std::string bare = WithoutTrailingSeparators(path);
+    if (IsDriveRoot(bare))
+        return {};
+    const std::size_t slash = bare.find_last_of("\\/");
+    return slash == std::string::npos ? bare : bare.substr(slash + 1);
+}
+
 std::string JoinPath(std::string_view folder, std::string_view name)
 {
     std::string path = WithoutTrailingSeparators(folder);

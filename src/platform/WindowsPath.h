@@ -15,6 +15,9 @@ namespace lumexa::platform {
 // separator has no folder ("").
 std::string ParentFolder(std::string_view path);
 
+// The last component of `path`: "C:\a\b.txt" -> "b.txt", "C:\a\" -> "a", a drive root -> "".
+std::string FileNameOf(std::string_view path);
+
 // `folder` and `name` with exactly one separator between them ("C:\a" or "C:\a\" + "b" ->
 // "C:\a\b", "C:\" + "b" -> "C:\b"). An empty folder gives "\name", the root of the current
 // drive, as Windows reads it.

@@ -217,41 +217,67 @@ TEST_F(CliLockerTest, PathsAndPasswordsTheRunCannotTakeChangeNothing)
     test::WriteHostFile(Host("a.txt"), "x");
     test::WriteHostFile(Host("old.txt.lxe"), "locked before");
     test::WriteHostFile(Host("outside/victim.txt"), "victim");
+    test::WriteHostFile(Host("one/docs/d.txt"), "d");
+    test::WriteHostFile(Host("two/docs/e.txt"), "e");
+    test::WriteHostFile(Host("two/a.txt"), "same name as a.txt");
+    test::WriteHostFile(Host("locked/f.txt.lxe"), "locked before");
     std::filesystem::create_symlink(Host("outside/victim.txt"), Host("link.txt"));
     std::filesystem::create_directory_symlink(Host("outside"), Host("dirlink"));
     struct Case
     {
         const char* name;
         const char* command;
-        std::string path;
+        std::vector<std::string> paths;
         const char* password;
         std::string message;
     } cases[] = {
-        {"empty password", "lock", Host("a.txt"), "\n", "the password is empty"},
-        {"locked already", "lock", Host("old.txt.lxe"), "pw", " already ends in .lxe: it is not locked again"},
-        {"not locked", "unlock", Host("a.txt"), "pw", " does not end in .lxe: it is not a locked file"},
+        {"empty password", "lock", {Host("a.txt")}, "\n", "the password is empty"},
+        {"locked already", "lock", {Host("old.txt.lxe")}, "pw", " already ends in .lxe: it is not locked again"},
+        {"not locked", "unlock", {Host("a.txt")}, "pw", " does not end in .lxe: it is not a locked file"},
         {"link to a file",
          "lock",
-         Host("link.txt"),
+         {Host("link.txt")},
          "pw",
-         Windows("link.txt") + " is a symbolic link to " + Windows("outside/victim.txt")},
+         Windows("link.txt") + ": a symbolic link to " + Windows("outside/victim.txt")},
         {"link to a folder",
          "lock",
-         Host("dirlink"),
+         {Host("dirlink")},
          "pw",
-         Windows("dirlink") + " is a symbolic link to " + Windows("outside")},
-        {"missing", "lock", Host("gone.txt"), "pw", ": no such file or folder"},
+         Windows("dirlink") + ": a symbolic link to " + Windows("outside")},
+        {"missing", "lock", {Host("gone.txt")}, "pw", ": no such file or folder"},
+        // The pages' folder and file rules, in the pages' words.
+        {"two folders of one name",
+         "lock",
+         {Host("one/docs"), Host("two/docs")},
+         "pw",
+         "Folder already exists in the folder to be encrypted List."},
+        {"a folder inside a given one",
+         "lock",
+         {Host("two"), Host("two/docs")},
+         "pw",
+         "Folder " + Windows("two/docs") + " is already included in folder " + Windows("two")},
+        {"a folder with nothing to lock",
+         "lock",
+         {Host("locked")},
+         "pw",
+         "All files inside this folder are already encrypted...can't add this folder."},
+        {"two files of one name", "lock", {Host("two/a.txt")}, "pw", "a file of that name is given already"},
     };
     for (const Case& c : cases) {
-        // A good path beside the bad one: it is not locked either.
-        const CliRun run =
-            Cli({c.command, "--cipher", "DES", "--hash", "MD5", "--password-stdin", Host("a.txt"), c.path}, c.password);
+        // A good path beside the bad ones: it is not locked either.
+        std::vector<std::string> args{c.command, "--cipher", "DES", "--hash", "MD5", "--password-stdin", Host("a.txt")};
+        args.insert(args.end(), c.paths.begin(), c.paths.end());
+        const CliRun run = Cli(args, c.password);
         EXPECT_EQ(run.code, 1) << "case: " << c.name;
         EXPECT_NE(run.err.find(c.message), std::string::npos) << "case: " << c.name << ": " << run.err;
+        if (std::string_view(c.name) != "empty password") {
+            EXPECT_NE(run.err.find("nothing was "), std::string::npos) << "case: " << c.name << ": " << run.err;
+        }
         EXPECT_EQ(test::ReadHostFile(Host("a.txt")), "x") << "case: " << c.name;
         EXPECT_FALSE(HostExists("a.txt.lxe")) << "case: " << c.name;
         EXPECT_EQ(test::ReadHostFile(Host("old.txt.lxe")), "locked before") << "case: " << c.name;
         EXPECT_EQ(test::ReadHostFile(Host("outside/victim.txt")), "victim") << "case: " << c.name;
+        EXPECT_EQ(test::ReadHostFile(Host("one/docs/d.txt")), "d") << "case: " << c.name;
         EXPECT_TRUE(std::filesystem::is_symlink(Host("link.txt"))) << "case: " << c.name;
     }
 }

@@ -380,8 +380,9 @@ TEST_F(LockLinksTest, WalksNeverEnterOrTakeLinksAndListThemAsSkipped)
     CollectLockTargets("C:\\tree", TLockMode::Lock, list, nullptr, [] { return true; });
     EXPECT_TRUE(list.empty());
 
-    const TRunTargets targets =
-        CollectRunTargets({{"c.txt", "C:\\other\\", "File", true}, {"tree", "C:", "Folder", true}}, TLockMode::Lock);
+    const TRunTargets targets = CollectRunTargets(
+        {{"c.txt", "C:\\other\\", TLockRowType::File, true}, {"tree", "C:", TLockRowType::Folder, true}},
+        TLockMode::Lock);
     EXPECT_EQ(targets.files, (std::vector<std::string>{"C:\\other\\c.txt", "C:\\tree\\a.txt", "C:\\tree\\sub\\b.txt"}));
     EXPECT_EQ(targets.perRow, (std::vector<int>{1, 2}));
     EXPECT_EQ(targets.skipped, m_links);
@@ -389,7 +390,7 @@ TEST_F(LockLinksTest, WalksNeverEnterOrTakeLinksAndListThemAsSkipped)
 
 TEST_F(LockLinksTest, AFolderRunLocksOnlyWhatLiesInsideTheTree)
 {
-    std::vector<TLockRow> rows{{"tree", "C:", "Folder", true}};
+    std::vector<TLockRow> rows{{"tree", "C:", TLockRowType::Folder, true}};
     TFolderEncDec worker(rows, 2, 0, kRijndael, kSha256, TLockMode::Lock, "pw");
     worker.Resume();
     worker.WaitFor();
@@ -449,10 +450,10 @@ TEST_F(FileLockerTest, ReadOnlySourceEndsTheRunAndLeavesLaterFilesAlone)
     WriteFile("C:\\r\\2.txt", "two");
     WriteFile("C:\\r\\3.txt", "three");
     ASSERT_TRUE(machine().Files().SetFileAttributes("C:\\r\\2.txt", platform::FILE_ATTRIBUTE_READONLY));
-    std::vector<TLockRow> rows{{"1.txt", "C:\\r\\", "File", true},
-                               {"r", "C:", "Folder", true},
-                               {"2.txt", "C:\\r\\", "File", true},
-                               {"3.txt", "C:\\r\\", "File", true}};
+    std::vector<TLockRow> rows{{"1.txt", "C:\\r\\", TLockRowType::File, true},
+                               {"r", "C:", TLockRowType::Folder, true},
+                               {"2.txt", "C:\\r\\", TLockRowType::File, true},
+                               {"3.txt", "C:\\r\\", TLockRowType::File, true}};
     TRunLog log;
     const TLockRunState state = RunWorker<TFilesEncDec>(rows, 3, 0, TLockMode::Lock, "pw", log);
     EXPECT_EQ(state.filesAttempted, 2);
@@ -476,9 +477,9 @@ TEST_F(FileLockerTest, UnlockRunsTickRowsAndUntickRejectedOnes)
         TFileLocker other(kRijndael, kSha256, "other");
         ASSERT_EQ(other.LockFile("C:\\u\\b.txt").outcome, TLockOutcome::Done);
     }
-    std::vector<TLockRow> rows{{"a.txt.lxe", "C:\\u\\", "File", false},
-                               {"b.txt.lxe", "C:\\u\\", "File", false},
-                               {"g", "C:\\", "Folder", false}};
+    std::vector<TLockRow> rows{{"a.txt.lxe", "C:\\u\\", TLockRowType::File, false},
+                               {"b.txt.lxe", "C:\\u\\", TLockRowType::File, false},
+                               {"g", "C:\\", TLockRowType::Folder, false}};
     TRunLog files;
     TLockRunState state = RunWorker<TFilesEncDec>(rows, 4, 0, TLockMode::Unlock, "pw", files);
     EXPECT_EQ(state.filesAttempted, 2);

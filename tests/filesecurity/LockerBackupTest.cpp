@@ -45,8 +45,8 @@ TEST_F(LockerBackupTest, ListsFileRowsThenTheUnlockedFilesUnderFolderRows)
     WriteFile(R"(C:\Tree\Sub\c.txt)", "c");
     WriteFile(R"(C:\Tree\.git\d.txt)", "hidden folder");
     const std::vector<TLockRow> rows{
-        {"Tree", "C:", "Folder", true},
-        {"one.txt", R"(C:\Docs\)", "File", true},
+        {"Tree", "C:", TLockRowType::Folder, true},
+        {"one.txt", R"(C:\Docs\)", TLockRowType::File, true},
     };
     const std::vector<std::string> expected{R"(C:\Docs\one.txt)", R"(C:\Tree\a.txt)", R"(C:\Tree\Sub\c.txt)"};
     EXPECT_EQ(BackupFileList(rows), expected);
@@ -58,7 +58,8 @@ TEST_F(LockerBackupTest, NothingALinkPointsToIsListedOrArchived)
     WriteFile(R"(C:\Outside\secret.txt)", "not the user's choice");
     std::filesystem::create_directory_symlink(HostPath(R"(C:\Outside)"), HostPath(R"(C:\Tree\out)"));
     std::filesystem::create_symlink(HostPath(R"(C:\Outside\secret.txt)"), HostPath(R"(C:\Tree\s.txt)"));
-    EXPECT_EQ(BackupFileList({{"Tree", "C:", "Folder", true}}), std::vector<std::string>{R"(C:\Tree\a.txt)"});
+    EXPECT_EQ(BackupFileList({{"Tree", "C:", TLockRowType::Folder, true}}),
+              std::vector<std::string>{R"(C:\Tree\a.txt)"});
 
     // A link handed to the archiver directly is left out as well.
     TLockerBackup archiver;

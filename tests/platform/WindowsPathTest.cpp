@@ -26,6 +26,21 @@ TEST(WindowsPathTest, ParentFolder)
         EXPECT_EQ(ParentFolder(path), folder) << "case: " << path;
 }
 
+TEST(WindowsPathTest, FileNameOf)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {R"(C:\a\b.txt)", "b.txt"},
+        {R"(C:\a\)", "a"},
+        {"C:/a/b", "b"},
+        {R"(C:\)", ""},
+        {"C:", ""},
+        {"name.txt", "name.txt"},
+        {"", ""},
+    };
+    for (const auto& [path, name] : cases)
+        EXPECT_EQ(FileNameOf(path), name) << "case: " << path;
+}
+
 TEST(WindowsPathTest, JoinPathPutsOneSeparatorBetween)
 {
     const struct

@@ -67,7 +67,7 @@ void TFilesEncDec::Execute()
 {
     m_locker.ResetState();
     for (std::size_t row = 0; row < m_rows.size() && !Terminated(); ++row) {
-        if (m_rows[row].type != "File")
+        if (m_rows[row].type != TLockRowType::File)
             continue;
         if (Mode() == TLockMode::Unlock)
             Tick(row, true);
@@ -80,7 +80,7 @@ void TFolderEncDec::Execute()
 {
     m_locker.ResetState();
     for (std::size_t row = 0; row < m_rows.size() && !Terminated(); ++row) {
-        if (m_rows[row].type != "Folder")
+        if (m_rows[row].type != TLockRowType::Folder)
             continue;
         if (Mode() == TLockMode::Unlock)
             Tick(row, true);

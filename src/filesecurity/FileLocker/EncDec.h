@@ -71,7 +71,7 @@ private:
     TRunTargets m_targets;
 };
 
-// Every "File" row: its path is the folder column followed by the caption.
+// Every file row: its path is the folder column followed by the caption.
 class TFilesEncDec : public TEncDec
 {
 public:
@@ -82,7 +82,7 @@ protected:
     void Execute() override;
 };
 
-// Every "Folder" row: the files CollectLockTargets finds under it.
+// Every folder row: the files CollectLockTargets finds under it.
 class TFolderEncDec : public TEncDec
 {
 public:

@@ -111,13 +111,13 @@ TRunTargets CollectRunTargets(const std::vector<TLockRow>& rows, TLockMode mode,
     TRunTargets targets;
     targets.perRow.assign(rows.size(), 0);
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        if (rows[i].type == "File") {
+        if (rows[i].type == TLockRowType::File) {
             targets.files.push_back(rows[i].folder + rows[i].caption);
             targets.perRow[i] = 1;
         }
     }
     for (std::size_t i = 0; i < rows.size() && !targets.stopped; ++i) {
-        if (rows[i].type != "Folder")
+        if (rows[i].type != TLockRowType::Folder)
             continue;
         const std::size_t before = targets.files.size();
         CollectLockTargets(RowPath(rows[i]), mode, targets.files, &targets.skipped, stop);

@@ -16,13 +16,19 @@ enum class TLockMode
     Lock = 1,
 };
 
+enum class TLockRowType
+{
+    File,
+    Folder,
+};
+
 // One row of the lock and unlock lists: a file (folder column ends with a backslash) or a
 // folder (it does not).
 struct TLockRow
 {
     std::string caption;
     std::string folder;
-    std::string type; // "File" or "Folder"
+    TLockRowType type = TLockRowType::File;
     bool ticked = true;
 };
 
@@ -57,7 +63,7 @@ bool HasLockTarget(const std::string& folder, TLockMode mode);
 // What a run of these rows will process, found before it starts.
 struct TRunTargets
 {
-    // Every "File" row's path, then the files of every "Folder" row in walking order.
+    // Every file row's path, then the files of every folder row in walking order.
     std::vector<std::string> files;
     // How many of those each row holds, by row (1 for a file row).
     std::vector<int> perRow;

@@ -18,8 +18,8 @@ namespace lumexa::filesecurity {
 // Folder of the archives, beside the executable.
 inline constexpr const char* kLockerBackupsFolder = "LockerBackups";
 
-// The files a backup of these rows holds: every "File" row (folder column + caption), then,
-// for every "Folder" row, every file below it whose name does not end in ".lxe", in the order
+// The files a backup of these rows holds: every file row (folder column + caption), then,
+// for every folder row, every file below it whose name does not end in ".lxe", in the order
 // CollectLockTargets walks them (links and mount points left out).
 std::vector<std::string> BackupFileList(const std::vector<TLockRow>& rows);
 

@@ -27,8 +27,8 @@
 #include <QVBoxLayout>
 
 #include "core/MessageTable.h"
+#include "filesecurity/FileLocker/FolderRule.h"
 #include "filesecurity/crypto/Catalogue.h"
-#include "filesecurity/ui/FolderRule.h"
 #include "platform/Dialogs.h"
 #include "platform/FileSystem.h"
 #include "platform/Machine.h"
@@ -45,8 +45,13 @@ enum TColumn : int
     ColumnType = 2,
 };
 
-// The run's own type text ("File", "Folder"), whatever the language shows.
+// The row's type (TLockRowType as an int), whatever the language shows.
 constexpr int TypeRole = Qt::UserRole;
+
+TLockRowType TypeOf(const QTreeWidgetItem* item)
+{
+    return static_cast<TLockRowType>(item->data(ColumnType, TypeRole).toInt());
+}
 
 QString Text(const char* key)
 {
@@ -222,7 +227,7 @@ void TCustomModule::Retranslate()
     m_list->setHeaderLabels({Text("strFL_CAPTION502"), Text(m_names.folderColumnKey), Text("strFL_CAPTION505")});
     for (int i = 0; i < m_list->topLevelItemCount(); ++i) {
         QTreeWidgetItem* item = m_list->topLevelItem(i);
-        const bool file = item->data(ColumnType, TypeRole).toString() == QStringLiteral("File");
+        const bool file = TypeOf(item) == TLockRowType::File;
         item->setText(ColumnType, Text(file ? "strFL_CAPTION506" : "strFL_CAPTION503"));
     }
     m_options->setTitle(Text("strQRZ_CAPTION518"));
@@ -301,7 +306,7 @@ TLockRow TCustomModule::RowOf(const QTreeWidgetItem* item) const
 {
     return {item->text(ColumnName).toStdString(),
             item->text(ColumnFolder).toStdString(),
-            item->data(ColumnType, TypeRole).toString().toStdString(),
+            TypeOf(item),
             item->checkState(ColumnName) == Qt::Checked};
 }
 
@@ -317,26 +322,26 @@ int TCustomModule::FileRowCount() const
 {
     int count = 0;
     for (const TLockRow& row : Rows())
-        count += row.type == "File" ? 1 : 0;
+        count += row.type == TLockRowType::File ? 1 : 0;
     return count;
 }
 
 bool TCustomModule::HasFolderRows() const
 {
     for (const TLockRow& row : Rows())
-        if (row.type == "Folder")
+        if (row.type == TLockRowType::Folder)
             return true;
     return false;
 }
 
 void TCustomModule::AddRow(const TLockRow& row)
 {
-    const bool file = row.type == "File";
+    const bool file = row.type == TLockRowType::File;
     auto* item = new QTreeWidgetItem(m_list,
                                      {QString::fromStdString(row.caption),
                                       QString::fromStdString(row.folder),
                                       Text(file ? "strFL_CAPTION506" : "strFL_CAPTION503")});
-    item->setData(ColumnType, TypeRole, QString::fromStdString(row.type));
+    item->setData(ColumnType, TypeRole, static_cast<int>(row.type));
     item->setCheckState(ColumnName, Qt::Checked);
     UpdateButtons();
 }
@@ -367,25 +372,10 @@ bool TCustomModule::AddFolder(const std::string& folder)
         return false; // a drive root has no parent folder to list it under
     if (RefuseLink(path))
         return false;
-    const bool lock = m_mode == TLockMode::Lock;
     const TFolderCheck check = CheckFolder(path, Rows(), m_mode);
-    switch (check.verdict) {
-    case TFolderVerdict::SameName:
-        Inform(core::Msg(lock ? "strFL_MESSAGE004" : "strFL_MESSAGE005"));
+    if (check.verdict != TFolderVerdict::Add) {
+        Inform(FolderRefusal(check, path, m_mode));
         return false;
-    case TFolderVerdict::InsideRow:
-        Inform(core::Msg("strFL_MESSAGE006") + path + core::Msg("strFL_MESSAGE007") + check.row +
-               core::Msg("strFL_MESSAGE008"));
-        return false;
-    case TFolderVerdict::ContainsRow:
-        Inform(core::Msg("strFL_MESSAGE009") + path + core::Msg("strFL_MESSAGE010") + check.row +
-               core::Msg("strFL_MESSAGE011"));
-        return false;
-    case TFolderVerdict::NothingToFind:
-        Inform(core::Msg(lock ? "strFL_MESSAGE012" : "strFL_MESSAGE013"));
-        return false;
-    case TFolderVerdict::Add:
-        break;
     }
     AddRow(FolderRow(path));
     return true;
@@ -561,9 +551,9 @@ QTreeWidgetItem* TCustomModule::ItemForFile(const QString& path, bool folders) c
     const std::string file = path.toStdString();
     for (QTreeWidgetItem* item : m_runItems) {
         const TLockRow row = RowOf(item);
-        if (folders && row.type == "Folder" && platform::StartsWithNoCase(file, RowPath(row) + "\\"))
+        if (folders && row.type == TLockRowType::Folder && platform::StartsWithNoCase(file, RowPath(row) + "\\"))
             return item;
-        if (!folders && row.type == "File" && platform::EqualsNoCase(file, RowPath(row)))
+        if (!folders && row.type == TLockRowType::File && platform::EqualsNoCase(file, RowPath(row)))
             return item;
     }
     return nullptr;

@@ -6,8 +6,8 @@
 #include <QTreeWidget>
 
 #include "core/MessageTable.h"
+#include "filesecurity/FileLocker/FolderRule.h"
 #include "filesecurity/FileLocker/LockerBackup.h"
-#include "filesecurity/ui/FolderRule.h"
 #include "platform/Dialogs.h"
 #include "platform/Thread.h"
 

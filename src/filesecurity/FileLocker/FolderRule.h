@@ -3,13 +3,12 @@
 #include <string>
 #include <vector>
 
-#include "filesecurity/FileLocker/EncDec.h"
 #include "filesecurity/FileLocker/LockTargets.h"
 
-// What the lock and unlock pages let into their lists: the rule for a folder, checked in a
-// fixed order, and the file rule. Plain functions over the rows, so the pages only show the
-// verdict.
-namespace lumexa::filesecurity::ui {
+// What the lock and unlock lists (the pages' and lumexa-cli's) let in: the rule for a folder,
+// checked in a fixed order, and the file rule. Plain functions over the rows, so the pages only
+// show the verdict.
+namespace lumexa::filesecurity {
 
 enum class TFolderVerdict
 {
@@ -30,12 +29,15 @@ struct TFolderCheck
 // prefixes, so "C:\Doc" is refused beside a listed "C:\Docs" as if it lay inside it.
 TFolderCheck CheckFolder(const std::string& folder, const std::vector<TLockRow>& rows, TLockMode mode);
 
-// The row a file becomes ("File" type, folder column with a trailing backslash), unless the
+// The row a file becomes (a file row, folder column with a trailing backslash), unless the
 // list has a row of that caption already or the page does not take such files (lock: names
 // ending in ".lxe"; unlock: names not ending in it).
 bool AcceptsFile(const std::string& path, const std::vector<TLockRow>& rows, TLockMode mode, TLockRow& row);
 
+// What the user is told when CheckFolder refused `folder` (empty for Add).
+std::string FolderRefusal(const TFolderCheck& check, const std::string& folder, TLockMode mode);
+
 // The row a folder becomes once CheckFolder said Add.
 TLockRow FolderRow(const std::string& folder);
 
-} // namespace lumexa::filesecurity::ui
+} // namespace lumexa::filesecurity
