@@ -211,12 +211,7 @@ void TIECleanerThread::CachePass(TCacheKind kind, std::uint8_t item)
         if (isCookie != (kind == TCacheKind::Cookie))
             continue;
         const std::uint64_t size = entry.localFileName.empty() ? 0 : FileSize(entry.localFileName);
-        DoReportDetail(entry.localFileName,
-                       entry.sourceUrl,
-                       {},
-                       item,
-                       true,
-                       static_cast<std::int32_t>(std::min<std::uint64_t>(size, INT32_MAX)));
+        DoReportDetail(entry.localFileName, entry.sourceUrl, {}, item, true, static_cast<std::int64_t>(size));
         if (!Analysing() && !Keeps(kind, entry.sourceUrl))
             cache.DeleteUrlCacheEntry(entry.sourceUrl); // a failure is not retried
     } while (find->Next());

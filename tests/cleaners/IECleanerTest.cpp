@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <initializer_list>
 #include <map>
 #include <optional>
@@ -493,6 +494,18 @@ TEST_F(IECleanerTest, ACacheEntryWhoseFileIsGoneIsReportedWithSizeZeroAndDeleted
 
     EXPECT_EQ(record.details, (std::vector<TDetail>{{page.file, page.url, 57, 0}}));
     EXPECT_TRUE(CachedUrls().empty());
+}
+
+TEST_F(IECleanerTest, ACacheEntryOfFiveGiBIsReportedWithItsWholeSize)
+{
+    const TCacheTrace page = PageTraces()[2];
+    Cache(page);
+    // A sparse host file: no disk space is used.
+    std::filesystem::resize_file(HostPath(page.file), 5ull << 30);
+
+    const TIERecord record = Run(TIECleanerThread::ModeInternetExplorer, {57}, core::MethodAnalysis);
+
+    EXPECT_EQ(record.details, (std::vector<TDetail>{{page.file, page.url, 57, static_cast<std::int64_t>(5ull << 30)}}));
 }
 
 TEST_F(IECleanerTest, ACacheFileInUseStaysWithItsEntryAndThePassGoesOn)
