@@ -13,6 +13,7 @@
 #include "platform/RecycleBin.h"
 #include "platform/Registry.h"
 #include "platform/Text.h"
+#include "platform/WindowsPath.h"
 
 namespace lumexa::core {
 
@@ -48,21 +49,6 @@ platform::FileSystem& Files()
 std::unique_ptr<platform::FileHandle> OpenForOverwrite(const std::string& path, std::uint32_t access)
 {
     return Files().CreateFile(path, access, ShareReadWrite, platform::Disposition::OpenExisting);
-}
-
-std::string JoinPath(std::string_view folder, std::string_view name)
-{
-    std::string path(folder);
-    if (!path.ends_with('\\'))
-        path += '\\';
-    return path + std::string(name);
-}
-
-// "C:\..." (or "C:/..."): a folder that names its drive and starts at its root.
-bool IsAbsoluteFolder(std::string_view folder)
-{
-    return folder.size() >= 3 && ((folder[0] >= 'A' && folder[0] <= 'Z') || (folder[0] >= 'a' && folder[0] <= 'z')) &&
-           folder[1] == ':' && (folder[2] == '\\' || folder[2] == '/');
 }
 
 bool IsDotName(std::string_view name)
@@ -367,7 +353,7 @@ void TSecureCleaner::SweepFolder(std::string_view folder,
 {
     // An empty or relative folder would sweep the current drive's root or whatever the current
     // directory is: refused.
-    if (!IsAbsoluteFolder(folder) || ExtensionInList(folder, excludedFolders))
+    if (!platform::IsAbsoluteDrivePath(folder) || ExtensionInList(folder, excludedFolders))
         return;
     const std::uint32_t attributes = Files().GetFileAttributes(folder);
     if (attributes == platform::INVALID_FILE_ATTRIBUTES || !(attributes & platform::FILE_ATTRIBUTE_DIRECTORY) ||
@@ -393,7 +379,7 @@ void TSecureCleaner::SweepEntries(const std::string& folder,
                                   bool filesToo,
                                   std::vector<std::string>& sweptFolders)
 {
-    auto find = Files().FindFirstFile(JoinPath(folder, pattern));
+    auto find = Files().FindFirstFile(platform::JoinPath(folder, pattern));
     if (!find)
         return;
     do {
@@ -406,7 +392,7 @@ void TSecureCleaner::SweepEntries(const std::string& folder,
         // lies outside the folder.
         if (entry.attributes & platform::FILE_ATTRIBUTE_REPARSE_POINT)
             continue;
-        const std::string path = JoinPath(folder, entry.name);
+        const std::string path = platform::JoinPath(folder, entry.name);
         const bool isFolder = entry.attributes & platform::FILE_ATTRIBUTE_DIRECTORY;
         if (filesToo && (entry.attributes & ClearedAttributes) && !Analysing())
             Files().SetFileAttributes(path,

@@ -11,6 +11,7 @@
 
 #include "platform/LastError.h"
 #include "platform/Text.h"
+#include "platform/WindowsPath.h"
 #include "platform/files/FileSystemImpl.h"
 #include "platform/files/WindowsPaths.h"
 
@@ -25,18 +26,6 @@ bool IsHostDirectory(const std::string& host)
 {
     struct stat st = {};
     return ::stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-// The Windows folder that holds a full path ("C:\a\b" -> "C:\a", "C:\a" -> "C:\").
-std::string FolderOf(const std::string& fullPath)
-{
-    std::string path = fullPath;
-    if (path.size() > 3 && path.back() == '\\')
-        path.pop_back();
-    const std::size_t slash = path.rfind('\\');
-    if (slash == std::string::npos)
-        return path;
-    return slash <= 2 ? path.substr(0, 3) : path.substr(0, slash);
 }
 
 // The first `count` characters (not bytes) of UTF-8 text.
@@ -544,7 +533,7 @@ bool FileSystem::WriteWholeFileAtomic(std::string_view path, std::string_view da
     }
 
     std::string tempPath;
-    auto temp = CreateUniqueFile(*m_impl, FolderOf(target->fullPath), "lmx", tempPath);
+    auto temp = CreateUniqueFile(*m_impl, ParentFolder(target->fullPath), "lmx", tempPath);
     if (!temp)
         return false;
     std::size_t written = 0;
