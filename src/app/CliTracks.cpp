@@ -1,3 +1,4 @@
+#include <bitset>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -93,7 +94,34 @@ struct TRunArgs
 {
     bool json = false;
     bool yes = false;
+    std::string items; // analyze --items: these trace items instead of the enabled ones
 };
+
+// "--items 92,93,Cookies": item numbers or catalogue names (ignoring case), trace items only.
+// nullopt after saying which entry is not one.
+std::optional<std::bitset<136>> ParseItems(TCliContext& context, const std::string& list)
+{
+    std::bitset<136> items;
+    for (const std::string& entry : core::SplitList(list, ',')) {
+        const std::string text = platform::Trim(entry);
+        std::optional<int> item;
+        if (!text.empty() && text.size() <= 3 && text.find_first_not_of("0123456789") == std::string::npos) {
+            item = std::stoi(text);
+        } else {
+            for (int i = 0; i < 128 && !item; ++i)
+                if (core::IsTraceItem(static_cast<std::uint8_t>(i)) &&
+                    platform::EqualsNoCase(core::ItemInfo(static_cast<std::uint8_t>(i)).name, text))
+                    item = i;
+        }
+        if (!item || *item > 127 || !core::IsTraceItem(static_cast<std::uint8_t>(*item))) {
+            context.err << "lumexa-cli: --items: " << (text.empty() ? "an empty entry" : "'" + text + "'")
+                        << " is no trace item (see: lumexa-cli catalogue)\n";
+            return std::nullopt;
+        }
+        items.set(static_cast<std::size_t>(*item));
+    }
+    return items;
+}
 
 // Follows a run's events as the Tracks Eraser page does (current row, its size and state) and
 // prints each row when it is done. Events arrive on the cleaner's thread; the lock keeps the
@@ -228,9 +256,9 @@ bool Confirmed(TCliContext& context)
     return answer == "y" || answer == "yes";
 }
 
-int RunTracks(TCliContext& context, bool analysis, const TRunArgs& args)
+int RunTracks(TCliContext& context, bool analysis, const TRunArgs& args, const std::bitset<136>* chosen)
 {
-    std::vector<core::TEraseListRow> rows = core::BuildEraseList();
+    std::vector<core::TEraseListRow> rows = chosen ? core::BuildEraseList(*chosen) : core::BuildEraseList();
     if (rows.empty()) {
         context.Fail(core::Msg(analysis ? "strLX_MESSAGE504" : "strLX_MESSAGE503"));
         context.err << "Enable trace items first, e.g.: lumexa-cli settings set 92 true (see: lumexa-cli catalogue)\n";
@@ -241,6 +269,8 @@ int RunTracks(TCliContext& context, bool analysis, const TRunArgs& args)
 
     TRunPrinter printer(context, std::move(rows), args.json);
     core::TGeneralCleannerThread run(true, analysis);
+    if (chosen)
+        run.RestrictTo(*chosen);
     printer.Wire(run);
     run.Resume();
     run.WaitFor();
@@ -472,8 +502,17 @@ void AddRunCommand(CLI::App& app, TCliContext& context, TCliDispatch& dispatch, 
     command->add_flag("--json", args->json, "Print one JSON document: the rows and every object");
     if (!analysis)
         command->add_flag("--yes", args->yes, "Do not ask to close running applications first");
-    dispatch.On(command,
-                [&context, args, analysis] { return context.OpenMachine() ? RunTracks(context, analysis, *args) : 1; });
+    else
+        command->add_option("--items",
+                            args->items,
+                            "Analyse these trace items (numbers or names, comma-separated) instead of the enabled "
+                            "ones; nothing is stored as enabled");
+    dispatch.On(command, [&context, args, analysis] {
+        std::optional<std::bitset<136>> chosen;
+        if (!args->items.empty() && !(chosen = ParseItems(context, args->items)))
+            return 2;
+        return context.OpenMachine() ? RunTracks(context, analysis, *args, chosen ? &*chosen : nullptr) : 1;
+    });
 }
 
 } // namespace

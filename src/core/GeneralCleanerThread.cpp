@@ -59,6 +59,14 @@ void AddRows(std::vector<TEraseListRow>& rows, std::uint8_t first, std::uint8_t 
                 {TSettingsManager::GetItemName(static_cast<std::uint8_t>(item)), static_cast<std::uint8_t>(item)});
 }
 
+void AddChosenRows(std::vector<TEraseListRow>& rows, const std::bitset<136>& items, int first, int last)
+{
+    for (int item = first; item <= last; ++item)
+        if (items.test(static_cast<std::size_t>(item)) && IsTraceItem(static_cast<std::uint8_t>(item)))
+            rows.push_back(
+                {TSettingsManager::GetItemName(static_cast<std::uint8_t>(item)), static_cast<std::uint8_t>(item)});
+}
+
 } // namespace
 
 void SetCleanerFactory(int number, TCleanerFactory factory)
@@ -121,6 +129,16 @@ std::vector<TEraseListRow> BuildEraseList()
     return rows;
 }
 
+std::vector<TEraseListRow> BuildEraseList(const std::bitset<136>& items)
+{
+    std::vector<TEraseListRow> rows;
+    AddChosenRows(rows, items, 92, 109);
+    AddChosenRows(rows, items, 110, 114);
+    AddChosenRows(rows, items, 55, 89);
+    AddChosenRows(rows, items, 115, 119);
+    return rows;
+}
+
 bool RestartWanted()
 {
     return TSettingsManager::ReadBool(IndexDatItem) || TSettingsManager::ReadBool(PagingFileItem) ||
@@ -161,6 +179,22 @@ TGeneralCleannerThread::~TGeneralCleannerThread()
 TSecureCleaner* TGeneralCleannerThread::Cleaner(int number) const
 {
     return number >= 0 && number < CleanerCount ? m_cleaners[static_cast<std::size_t>(number)].get() : nullptr;
+}
+
+void TGeneralCleannerThread::RestrictTo(const std::bitset<136>& items)
+{
+    for (int number = 0; number < CleanerCount; ++number) {
+        TSecureCleaner* cleaner = Cleaner(number);
+        const TItemRange range = CleanerItems(number);
+        TItemSet share;
+        for (int item = range.first; item <= range.last; ++item)
+            if (IsTraceItem(static_cast<std::uint8_t>(item)))
+                share[static_cast<std::size_t>(item)] = items.test(static_cast<std::size_t>(item));
+        // An empty set would make the cleaner read the enabled items from the settings.
+        CleanerSet[static_cast<std::size_t>(number)] = cleaner && share.any();
+        if (cleaner)
+            cleaner->Items = share;
+    }
 }
 
 std::string TGeneralCleannerThread::ReportPath() const

@@ -73,6 +73,8 @@ struct TEraseListRow
     std::uint8_t item = 0;
 };
 std::vector<TEraseListRow> BuildEraseList();
+// The rows of a run of the trace items in `items` only, in the same order; no plug-in rows.
+std::vector<TEraseListRow> BuildEraseList(const std::bitset<136>& items);
 
 // Items whose erasing asks for a restart of Windows afterwards: IE Index.dat files, the paging
 // file and the run history.
@@ -103,6 +105,9 @@ public:
     bool Analysis() const { return m_analysis; }
     // The cleaner of a slot (nullptr when none is installed), to preset its items.
     TSecureCleaner* Cleaner(int number) const;
+    // Narrows the run, before Resume, to the trace items in `items` whatever the settings say:
+    // each cleaner gets its share of them, and cleaners with none take no part.
+    void RestrictTo(const std::bitset<136>& items);
 
     // The logger every cleaner's ReportErased and ReportDetail reach (see the file comment).
     // A failed object counts in the row's total but is written to neither report and is not

@@ -331,6 +331,36 @@ TEST_F(CliTracksTest, NothingEnabledIsRefused)
     EXPECT_EQ(Cli({"settings", "get", "21"}).out, "1899-12-30 00:00:00\n") << "no run took place";
 }
 
+TEST_F(CliTracksTest, AnalyzeItemsAnalysesTheChosenItemsWithoutEnablingThem)
+{
+    SeedTraces();
+    // Only 101 stays enabled; the analysis takes the chosen ones instead, by number or name.
+    for (const int item : {92, 94, 102, 111, 113})
+        ASSERT_EQ(Cli({"settings", "set", std::to_string(item), "false"}).code, 0);
+    const CliRun run = Cli({"analyze", "--items", "113, temp folder,102"});
+    EXPECT_EQ(run.code, 0) << run.err;
+    // Run order, whatever the order given.
+    EXPECT_EQ(run.out,
+              "92\tTemp Folder\t120 B\tDone...\n"
+              "102\tClipboard\t0 B\tDone...\n"
+              "113\tMicrosoft Word\t10 B\tDone...\n");
+    ExpectTracesKept();
+    EXPECT_EQ(Read(Temp() + kRunName),
+              "92%" + Temp() + "a.tmp%100\r\n" + "92%" + Temp() + "sub\\b.log%20\r\n" + "113%" + OfficeFolder() +
+                  "Recent\\report.doc.lnk%10\r\n");
+    for (const char* item : {"92", "102", "113"})
+        EXPECT_EQ(Cli({"settings", "get", item}).out, "false\n") << item;
+    EXPECT_EQ(Cli({"settings", "get", "101"}).out, "true\n");
+
+    // What is no trace item is a usage error, before anything runs.
+    for (const char* list : {"92,21", "92,bogus", "92,,93", "128", "120"}) {
+        const CliRun bad = Cli({"analyze", "--items", list});
+        EXPECT_EQ(bad.code, 2) << list;
+        EXPECT_NE(bad.err.find("is no trace item"), std::string::npos) << list << ": " << bad.err;
+        EXPECT_EQ(bad.out, "") << list;
+    }
+}
+
 TEST_F(CliTracksTest, AFileInUseFailsTheErase)
 {
     Write(Temp() + "a.tmp", std::string(3, 'a'));
