@@ -16,7 +16,9 @@
 #   ROUNDS        runs of each way per row, default 3
 #   BASELINE_CLI  another lumexa-cli (a build of an earlier commit), measured as a fourth way in
 #                 the same rounds: a change is judged against it under the same load, and the
-#                 table gains its columns and the ratio of the two (lx/base)
+#                 table gains its columns, the ratio of the two (lx/base) and the CPU time each
+#                 proxy process spent per request (steadier than the rates when other work
+#                 shares the processors). The two take turns at going first in the rounds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -102,6 +104,7 @@ lumexa=$(free_port)
 "$cli" --machine "$work/machine" proxy set RemoteProxyType -1 >/dev/null
 "$cli" --machine "$work/machine" proxy serve --port "$lumexa" >"$work/lumexa.log" 2>&1 &
 pids+=($!)
+lumexa_pid=$!
 
 wait_port "$origin" && wait_port "$tiny" && wait_port "$lumexa"
 
@@ -112,6 +115,7 @@ if [ -n "$base_cli" ]; then
     "$base_cli" --machine "$work/base-machine" proxy set RemoteProxyType -1 >/dev/null
     "$base_cli" --machine "$work/base-machine" proxy serve --port "$base" >"$work/base.log" 2>&1 &
     pids+=($!)
+    base_pid=$!
     wait_port "$base"
 fi
 
@@ -151,8 +155,24 @@ text = open(sys.argv[1]).read()
 rps = float(re.search(r"Requests/sec:\s+([\d.]+)", text).group(1))
 value, unit = re.search(r"Transfer/sec:\s+([\d.]+)(\w+)", text).groups()
 scale = {"B": 1 / 1048576, "KB": 1 / 1024, "MB": 1, "GB": 1024}[unit]
-print(f"{rps:.1f} {float(value) * scale:.2f}")
+requests = int(re.search(r"(\d+) requests in", text).group(1))
+print(f"{rps:.1f} {float(value) * scale:.2f} {requests}")
 EOF
+}
+
+# The CPU time (user and system, in clock ticks) a process has used.
+cpu_ticks() {
+    awk '{print $14 + $15}' "/proc/$1/stat"
+}
+
+# As measure, for a proxy process: appends its line to RUNS and the process's CPU time per
+# request, in microseconds, to CPU.
+measure_proxy() { # label port script connections pid runs cpu
+    local before after
+    before=$(cpu_ticks "$5")
+    measure "$1" "$2" "$3" "$4" >>"$6"
+    after=$(cpu_ticks "$5")
+    python3 -c "print(f'{($after - $before) * 1e6 / $(getconf CLK_TCK) / max($(tail -1 "$6" | cut -d' ' -f3), 1):.1f}')" >>"$7"
 }
 
 echo "Machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ *//'), $(uname -sr)"
@@ -161,10 +181,10 @@ echo "Load average at the start: $(cut -d' ' -f1-3 /proc/loadavg)"
 if [ -n "$base_cli" ]; then echo "Baseline: $base_cli"; fi
 echo
 if [ -n "$base_cli" ]; then
-    printf "| %-6s | %5s | %12s | %12s | %12s | %12s | %12s | %12s | %12s | %12s | %9s | %9s | %9s | %9s |\n" \
+    printf "| %-6s | %5s | %12s | %12s | %12s | %12s | %12s | %12s | %12s | %12s | %9s | %9s | %9s | %9s | %11s | %11s |\n" \
         file conns "direct req/s" "tiny req/s" "base req/s" "lumexa req/s" "direct MB/s" "tiny MB/s" "base MB/s" \
-        "lumexa MB/s" "lx/tiny" "lx/direct" "base/tiny" "lx/base"
-    printf "|%s|\n" "--------|-------|--------------|--------------|--------------|--------------|--------------|--------------|--------------|--------------|-----------|-----------|-----------|-----------"
+        "lumexa MB/s" "lx/tiny" "lx/direct" "base/tiny" "lx/base" "base us/req" "lx us/req"
+    printf "|%s|\n" "--------|-------|--------------|--------------|--------------|--------------|--------------|--------------|--------------|--------------|-----------|-----------|-----------|-----------|-------------|------------"
 else
     printf "| %-6s | %5s | %12s | %12s | %12s | %12s | %12s | %12s | %9s | %9s |\n" \
         file conns "direct req/s" "tiny req/s" "lumexa req/s" "direct MB/s" "tiny MB/s" "lumexa MB/s" "lx/tiny" "lx/direct"
@@ -176,13 +196,26 @@ for file in 1k.bin 1m.bin; do
         : >"$work/tiny.runs"
         : >"$work/lumexa.runs"
         : >"$work/base.runs"
-        for _ in $(seq 1 "$rounds"); do
+        : >"$work/lumexa.cpu"
+        : >"$work/base.cpu"
+        for round in $(seq 1 "$rounds"); do
             measure "direct $file" "$origin" "$work/direct-$file.lua" "$conns" >>"$work/direct.runs"
             measure "tinyproxy $file" "$tiny" "$work/proxy-$file.lua" "$conns" >>"$work/tiny.runs"
-            if [ -n "$base_cli" ]; then
-                measure "baseline $file" "$base" "$work/proxy-$file.lua" "$conns" >>"$work/base.runs"
+            if [ -z "$base_cli" ]; then
+                measure "lumexa $file" "$lumexa" "$work/proxy-$file.lua" "$conns" >>"$work/lumexa.runs"
+                continue
             fi
-            measure "lumexa $file" "$lumexa" "$work/proxy-$file.lua" "$conns" >>"$work/lumexa.runs"
+            order="lumexa base"
+            if ((round % 2)); then order="base lumexa"; fi
+            for way in $order; do
+                if [ "$way" = base ]; then
+                    measure_proxy "baseline $file" "$base" "$work/proxy-$file.lua" "$conns" "$base_pid" \
+                        "$work/base.runs" "$work/base.cpu"
+                else
+                    measure_proxy "lumexa $file" "$lumexa" "$work/proxy-$file.lua" "$conns" "$lumexa_pid" \
+                        "$work/lumexa.runs" "$work/lumexa.cpu"
+                fi
+            done
         done
         read -r d_rps d_mb < <(median <"$work/direct.runs")
         read -r t_rps t_mb < <(median <"$work/tiny.runs")
@@ -194,9 +227,11 @@ for file in 1k.bin 1m.bin; do
             base_tiny=$(python3 -c "print(f'{$b_rps / $t_rps:.2f}')")
             # Requests per second for 1 KiB, transfer rate for 1 MiB: what each row is about.
             ratio_base=$(python3 -c "print(f'{($l_rps / $b_rps) if \"$file\" == \"1k.bin\" else ($l_mb / $b_mb):.2f}')")
-            printf "| %-6s | %5s | %12s | %12s | %12s | %12s | %12s | %12s | %12s | %12s | %9s | %9s | %9s | %9s |\n" \
+            read -r b_cpu _ < <(sed 's/$/ 0/' "$work/base.cpu" | median)
+            read -r l_cpu _ < <(sed 's/$/ 0/' "$work/lumexa.cpu" | median)
+            printf "| %-6s | %5s | %12s | %12s | %12s | %12s | %12s | %12s | %12s | %12s | %9s | %9s | %9s | %9s | %11s | %11s |\n" \
                 "$file" "$conns" "$d_rps" "$t_rps" "$b_rps" "$l_rps" "$d_mb" "$t_mb" "$b_mb" "$l_mb" \
-                "$ratio_tiny" "$ratio_direct" "$base_tiny" "$ratio_base"
+                "$ratio_tiny" "$ratio_direct" "$base_tiny" "$ratio_base" "$b_cpu" "$l_cpu"
         else
             printf "| %-6s | %5s | %12s | %12s | %12s | %12s | %12s | %12s | %9s | %9s |\n" \
                 "$file" "$conns" "$d_rps" "$t_rps" "$l_rps" "$d_mb" "$t_mb" "$l_mb" "$ratio_tiny" "$ratio_direct"
@@ -208,5 +243,6 @@ echo "Load average at the end: $(cut -d' ' -f1-3 /proc/loadavg)"
 echo "lx/tiny: Lumexa's requests per second over tinyproxy's; lx/direct: Lumexa's transfer rate over direct."
 if [ -n "$base_cli" ]; then
     echo "lx/base: Lumexa over the baseline, in requests per second (1k.bin) or transfer rate (1m.bin)."
+    echo "us/req: CPU time of the proxy process per request, in microseconds (median of the rounds)."
 fi
 echo "Targets: lx/tiny >= 1.00 at 32 connections; lx/direct >= 0.90 for 1m.bin."
