@@ -26,6 +26,7 @@ using platform::HKEY_LOCAL_MACHINE;
 using platform::Registry;
 using platform::RegKey;
 using platform::RegRead;
+using platform::RegType;
 
 constexpr std::string_view SettingsKeyPath = "SOFTWARE\\Orvanta\\Lumexa\\Settings";
 constexpr std::string_view DisabledKeyPath = "SOFTWARE\\Orvanta\\Lumexa\\Settings\\DWSUPD";
@@ -327,11 +328,58 @@ std::string DisabledKeyOf(std::string_view name)
     return std::string(DisabledKeyPath) + "\\" + std::string(name);
 }
 
+// The text a start-up value shows as its command line. Windows starts REG_SZ and REG_EXPAND_SZ
+// values; other types are shown as what they hold, so the entry is not listed blank.
+std::string CommandText(const platform::RegValue& value)
+{
+    const auto text = [&](std::size_t from, std::size_t& next) {
+        std::size_t end = from;
+        while (end < value.data.size() && value.data[end] != 0)
+            ++end;
+        next = end + 1;
+        return std::string(value.data.begin() + static_cast<std::ptrdiff_t>(from),
+                           value.data.begin() + static_cast<std::ptrdiff_t>(end));
+    };
+    std::size_t next = 0;
+    switch (value.type) {
+    case RegType::Sz:
+    case RegType::ExpandSz:
+        return text(0, next);
+    case RegType::MultiSz: {
+        std::string joined;
+        for (std::size_t at = 0; at < value.data.size() && value.data[at] != 0; at = next)
+            joined += (joined.empty() ? "" : " ") + text(at, next);
+        return joined;
+    }
+    case RegType::Dword:
+    case RegType::Qword:
+        if (value.data.size() == 4 || value.data.size() == 8) {
+            std::uint64_t number = 0;
+            for (std::size_t i = 0; i < value.data.size(); ++i)
+                number |= static_cast<std::uint64_t>(value.data[i]) << (8 * i);
+            return std::to_string(number);
+        }
+        [[fallthrough]];
+    default: {
+        std::string hex;
+        char byte[4];
+        for (const std::uint8_t b : value.data) {
+            std::snprintf(byte, sizeof byte, hex.empty() ? "%02x" : ",%02x", b);
+            hex += byte;
+        }
+        return "hex:" + hex;
+    }
+    }
+}
+
 struct TDisabledRecord
 {
     HKEY root = 0;
     std::string keyPath;
     std::string commandLine;
+    // A run value that was not plain text (REG_EXPAND_SZ, REG_BINARY...), kept with its type
+    // and bytes so that enabling puts it back as it was; `commandLine` is then its display text.
+    std::optional<platform::RegValue> rawCommand;
 };
 
 // The DWSUPD record of `name`; nullopt when there is none. A subkey that exists but cannot
@@ -348,7 +396,11 @@ std::optional<TDisabledRecord> ReadDisabledRecord(Registry& registry, std::strin
     TDisabledRecord record;
     record.root = GetDword(*key, "RootKey").value_or(0);
     record.keyPath = GetString(*key, "KeyPath").value_or("");
-    record.commandLine = GetString(*key, "CommandLine").value_or("");
+    if (std::optional<platform::RegValue> command = key->QueryValue("CommandLine")) {
+        record.commandLine = CommandText(*command);
+        if (command->type != RegType::Sz)
+            record.rawCommand = std::move(command);
+    }
     return record;
 }
 
@@ -356,7 +408,8 @@ bool WriteDisabledRecord(Registry& registry, std::string_view name, const TDisab
 {
     const auto key = registry.Create(HKEY_LOCAL_MACHINE, DisabledKeyOf(name));
     return key && key->SetDword("RootKey", record.root) && key->SetString("KeyPath", record.keyPath) &&
-           key->SetString("CommandLine", record.commandLine);
+           (record.rawCommand ? key->SetValue("CommandLine", record.rawCommand->type, record.rawCommand->data)
+                              : key->SetString("CommandLine", record.commandLine));
 }
 
 bool IsOwnRecord(const std::optional<TDisabledRecord>& record, const TStartUpProgram& program)
@@ -394,15 +447,25 @@ TStartUpResult Enable(Registry& registry, const TStartUpProgram& program)
     if (const auto runKey = registry.Open(program.RootKey, program.KeyPath))
         previous = runKey->QueryValue(program.Name);
 
+    // A value Lumexa kept with its own type goes back with that type and its bytes.
+    const std::optional<TDisabledRecord> record =
+        IsValidDisabledName(program.Name) ? ReadDisabledRecord(registry, program.Name) : std::nullopt;
+    const std::optional<platform::RegValue> raw =
+        IsOwnRecord(record, program) && record->rawCommand ? record->rawCommand : std::nullopt;
     const auto runKey = registry.Create(program.RootKey, program.KeyPath);
-    if (!runKey || !runKey->SetString(program.Name, program.CommandLine))
+    const bool written = runKey && (raw ? runKey->SetValue(program.Name, raw->type, raw->data)
+                                        : runKey->SetString(program.Name, program.CommandLine));
+    if (!written)
         return Failure(Msg("strLX_MESSAGE900", {program.Name, place, LastErrorText()}));
-    if (GetString(*runKey, program.Name) != program.CommandLine) {
+    const std::optional<platform::RegValue> stored = runKey->QueryValue(program.Name);
+    const bool same = raw ? stored && stored->type == raw->type && stored->data == raw->data
+                          : GetString(*runKey, program.Name) == program.CommandLine;
+    if (!same) {
         RestoreRunValue(registry, program, previous);
         return Failure(Msg("strLX_MESSAGE904", {program.Name, place}));
     }
 
-    if (!IsValidDisabledName(program.Name) || !IsOwnRecord(ReadDisabledRecord(registry, program.Name), program))
+    if (!IsOwnRecord(record, program))
         return {};
     if (!registry.DeleteKey(HKEY_LOCAL_MACHINE, DisabledKeyOf(program.Name))) {
         const std::string cause = LastErrorText();
@@ -422,15 +485,26 @@ TStartUpResult Disable(Registry& registry, const TStartUpProgram& program)
         return Failure(Msg("strLX_MESSAGE902", {program.Name, PlaceName(previous->root, previous->keyPath)}));
 
     const std::string place = PlaceName(HKEY_LOCAL_MACHINE, DisabledKeyOf(program.Name));
-    const TDisabledRecord record{program.RootKey, program.KeyPath, program.CommandLine};
+    TDisabledRecord record{program.RootKey, program.KeyPath, program.CommandLine, std::nullopt};
+    // Only plain text is rewritten from the listed command line; any other value moves as it is.
+    if (const auto runKey = registry.Open(program.RootKey, program.KeyPath))
+        if (std::optional<platform::RegValue> value = runKey->QueryValue(program.Name);
+            value && value->type != RegType::Sz) {
+            record.commandLine = CommandText(*value);
+            record.rawCommand = std::move(value);
+        }
     if (!WriteDisabledRecord(registry, program.Name, record)) {
         const std::string cause = LastErrorText();
         RestoreDisabledRecord(registry, program.Name, previous);
         return Failure(Msg("strLX_MESSAGE900", {program.Name, place, cause}));
     }
     const std::optional<TDisabledRecord> stored = ReadDisabledRecord(registry, program.Name);
+    const auto rawOf = [](const TDisabledRecord& r) {
+        return r.rawCommand ? std::pair{r.rawCommand->type, r.rawCommand->data}
+                            : std::pair{RegType::Sz, std::vector<std::uint8_t>{}};
+    };
     if (!stored || stored->root != record.root || stored->keyPath != record.keyPath ||
-        stored->commandLine != record.commandLine) {
+        stored->commandLine != record.commandLine || rawOf(*stored) != rawOf(record)) {
         RestoreDisabledRecord(registry, program.Name, previous);
         return Failure(Msg("strLX_MESSAGE904", {program.Name, place}));
     }
@@ -601,7 +675,8 @@ void TSettingsManager::ReadStartupPrograms(TStartUpProgramArr& list)
                 program.RootKey = runKey.root;
                 program.RootName = GetRootKeyName(runKey.root);
                 program.KeyPath = std::string(runKey.path);
-                program.CommandLine = GetString(*key, name).value_or("");
+                const std::optional<platform::RegValue> value = key->QueryValue(name);
+                program.CommandLine = value ? CommandText(*value) : std::string();
                 program.Name = std::move(name);
                 program.State = std::string(StartUpStateActive);
                 list.push_back(std::move(program));
@@ -627,7 +702,8 @@ void TSettingsManager::ReadDisabledStartupPrograms(TStartUpProgramArr& list)
             program.RootName = GetRootKeyName(program.RootKey);
             program.KeyPath = GetString(*key, "KeyPath").value_or("");
             program.Name = std::move(name);
-            program.CommandLine = GetString(*key, "CommandLine").value_or("");
+            const std::optional<platform::RegValue> command = key->QueryValue("CommandLine");
+            program.CommandLine = command ? CommandText(*command) : std::string();
             program.State = std::string(StartUpStateDisabled);
             list.push_back(std::move(program));
         }

@@ -507,6 +507,59 @@ TEST_F(StartUpProgramsTest, DisablingAndEnablingMovesTheProgramAndBack)
     EXPECT_EQ(again, active);
 }
 
+TEST_F(StartUpProgramsTest, ARunValueThatIsNotPlainTextMovesWithItsTypeAndBytes)
+{
+    const auto bytes = [](const std::string& text) {
+        std::vector<std::uint8_t> data(text.begin(), text.end());
+        data.push_back(0);
+        return data;
+    };
+    struct Case
+    {
+        const char* name;
+        RegType type;
+        std::vector<std::uint8_t> data;
+        std::string shown;
+    } cases[] = {
+        {"Expand", RegType::ExpandSz, bytes(R"(%ProgramFiles%\Tool\tool.exe)"), R"(%ProgramFiles%\Tool\tool.exe)"},
+        {"Binary", RegType::Binary, {0x43, 0x3a, 0x00, 0xff}, "hex:43,3a,00,ff"},
+        {"Number", RegType::Dword, {0x2a, 0, 0, 0}, "42"},
+        {"Multi", RegType::MultiSz, {'a', '.', 'e', 'x', 'e', 0, '/', 'q', 0, 0}, "a.exe /q"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            const auto run = registry().Create(HKEY_CURRENT_USER, RunKey);
+            ASSERT_TRUE(run && run->SetValue(c.name, c.type, c.data));
+        }
+        TStartUpProgramArr active;
+        TSettingsManager::ReadStartupPrograms(active);
+        ASSERT_EQ(active.size(), 1u);
+        EXPECT_EQ(active.front().CommandLine, c.shown);
+
+        TStartUpProgram program = active.front();
+        program.State = StartUpStateDisabled;
+        const TStartUpResult disabled = TSettingsManager::SaveStartupProgram(program);
+        ASSERT_TRUE(disabled.ok) << disabled.message;
+        EXPECT_FALSE(registry().Open(HKEY_CURRENT_USER, RunKey)->HasValue(c.name));
+        const auto record = registry().Open(HKEY_LOCAL_MACHINE, std::string(DisabledKey) + "\\" + c.name);
+        ASSERT_TRUE(record);
+        EXPECT_EQ(record->QueryValue("CommandLine"), (platform::RegValue{"CommandLine", c.type, c.data}));
+        TStartUpProgramArr listed;
+        TSettingsManager::ReadDisabledStartupPrograms(listed);
+        ASSERT_EQ(listed.size(), 1u);
+        EXPECT_EQ(listed.front(), program);
+
+        program.State = StartUpStateActive;
+        const TStartUpResult enabled = TSettingsManager::SaveStartupProgram(program);
+        ASSERT_TRUE(enabled.ok) << enabled.message;
+        EXPECT_EQ(registry().Open(HKEY_CURRENT_USER, RunKey)->QueryValue(c.name),
+                  (platform::RegValue{c.name, c.type, c.data}));
+        EXPECT_FALSE(registry().KeyExists(HKEY_LOCAL_MACHINE, std::string(DisabledKey) + "\\" + c.name));
+        ClearRunKeys();
+    }
+}
+
 TEST_F(StartUpProgramsTest, DisabledRecordsShowTheRootNameOfTheirOwnRoot)
 {
     SetStringValue(HKEY_LOCAL_MACHINE, RunKey, "Machine", "m.exe");
