@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "identity/HttpHead.h"
 
@@ -60,6 +61,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (target->Host.empty() || target->Port == 0 || target->PathAndQuery.empty() ||
             target->PathAndQuery.front() != '/')
             Crash("an absolute target without host, port or path", input);
+    }
+    // Every http address the pass-through forwards directly is an absolute target, so the
+    // 400 for targets without a server never refuses one it could serve.
+    if (ParseAbsoluteTarget(input) && !IsAbsoluteTarget(input))
+        Crash("an http address that is not an absolute target", input);
+    // The loop guard reads any header lines; an entry naming the input itself must be found.
+    if (request.Status == THeadStatus::Ok) {
+        (void)HasViaEntry(request.Head.Headers, "lumexa-0123456789abcdef");
+        std::vector<std::string> headers = request.Head.Headers;
+        headers.push_back("Via: 1.0 lumexa-0123456789abcdef");
+        if (!HasViaEntry(headers, "LUMEXA-0123456789ABCDEF"))
+            Crash("an appended Via entry is not found", input);
     }
     if (const auto target = ParseConnectTarget(input)) {
         if (target->Host.empty() || target->Port == 0)

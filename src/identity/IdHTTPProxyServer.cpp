@@ -112,6 +112,10 @@ private:
     void PassThrough(const THttpHead& request, std::string leftover);
     void Tunnel(const THttpHead& request, std::string leftover);
     bool Connect(const std::string& host, std::uint16_t port);
+    // The loop guard's Via entry names this proxy instance. It goes only to a next hop on this
+    // machine, the only place a loop can come back from (the proxy listens on loopback alone):
+    // sent to servers and remote proxies elsewhere, it would let them link the user's requests.
+    void AddViaForLoopback(const TTcpSocket& outbound);
     // Copies `length` bytes (or everything until the source closes, when `length` is empty)
     // from `from` to `to`, `leftover` first. Bytes from the outbound side are counted. `head`
     // goes to `to` before the body: a streamed body's first bytes go in the same write.
@@ -313,6 +317,12 @@ void TProxyExchange::Exchange()
         Tunnel(request.Head, std::move(leftover));
 }
 
+void TProxyExchange::AddViaForLoopback(const TTcpSocket& outbound)
+{
+    if (outbound.PeerIsLoopback())
+        m_context.Headers.push_back("Via: " + m_server.Via());
+}
+
 bool TProxyExchange::Connect(const std::string& host, std::uint16_t port)
 {
     std::string error;
@@ -360,13 +370,13 @@ void TProxyExchange::PassThrough(const THttpHead& request, std::string leftover)
         if (m_settings.IsBlacklisted(request.Target))
             target = m_settings.HomePage();
     }
-    m_context.Headers.push_back("Via: " + m_server.Via());
     m_context.TransferSource = 0;
     if (m_server.OnBeforeCommand)
         m_server.OnBeforeCommand(m_context);
     if (!Connect(host, port))
         return;
     TTcpSocket& outbound = *m_outbound;
+    AddViaForLoopback(outbound);
     if (!outbound.WriteAll(JoinHead(m_context.Command + " " + target + " HTTP/1.0", m_context.Headers), m_timeout))
         return;
     if (request.ContentLength && *request.ContentLength > 0 &&
@@ -460,10 +470,10 @@ void TProxyExchange::Tunnel(const THttpHead& request, std::string leftover)
     }
     if (remote.Type == RemoteProxyPremium)
         SetHeader(m_context.Headers, "Proxy-Authorization", BasicCredentials(remote.Username, remote.Password));
-    m_context.Headers.push_back("Via: " + m_server.Via());
     if (!Connect(remote.Host, remote.Port))
         return;
     TTcpSocket& outbound = *m_outbound;
+    AddViaForLoopback(outbound);
     if (!outbound.WriteAll(JoinHead("CONNECT " + request.Target + " HTTP/1.0", m_context.Headers), m_timeout))
         return;
     std::string buffer;

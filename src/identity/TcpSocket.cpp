@@ -468,4 +468,12 @@ void TTcpListener::Wake()
     [[maybe_unused]] const ssize_t n = ::write(m_wakeWrite, &byte, 1);
 }
 
+bool TTcpSocket::PeerIsLoopback() const
+{
+    sockaddr_storage peer{};
+    socklen_t length = sizeof peer;
+    return ::getpeername(m_fd, reinterpret_cast<sockaddr*>(&peer), &length) == 0 &&
+           IsLoopback(reinterpret_cast<const sockaddr&>(peer));
+}
+
 } // namespace lumexa::identity

@@ -96,6 +96,8 @@ public:
     bool WriteAll(std::string_view data, TMilliseconds timeout);
     // Shuts both directions down; safe from any thread while another one uses the socket.
     void Shutdown();
+    // The connected peer is this machine (a loopback address).
+    bool PeerIsLoopback() const;
 
     int Handle() const { return m_fd; }
 

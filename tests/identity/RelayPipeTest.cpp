@@ -153,6 +153,8 @@ TEST(OutboundSocketTest, OnlyAServerOnThisMachineGetsTheLargeFixedReceiveBuffer)
     ASSERT_NE(local, nullptr) << error;
     // The system doubles what it is given, for its bookkeeping.
     EXPECT_EQ(ReceiveBuffer(*local), 2 * std::min(4 * 1024 * 1024, systemMax));
+    // Only such a next hop is told the proxy's Via entry (the loop guard).
+    EXPECT_TRUE(local->PeerIsLoopback());
 
     const std::string outside = test::NonLoopbackAddress();
     if (outside.empty()) {
@@ -163,6 +165,7 @@ TEST(OutboundSocketTest, OnlyAServerOnThisMachineGetsTheLargeFixedReceiveBuffer)
     ASSERT_NE(remote, nullptr) << outside << ": " << error;
     // Left to the system's tuning, which starts at its default size and grows with the transfer.
     EXPECT_LT(ReceiveBuffer(*remote), ReceiveBuffer(*local)) << outside;
+    EXPECT_FALSE(remote->PeerIsLoopback()) << outside;
     ::close(listener);
 }
 
