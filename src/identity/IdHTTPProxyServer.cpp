@@ -121,10 +121,10 @@ private:
     // goes to `to` before the body: a streamed body's first bytes go in the same write.
     bool CopyBody(TTcpSocket& from,
                   TTcpSocket& to,
-                  std::string leftover,
+                  const std::string& leftover,
                   std::optional<std::uint64_t> length,
                   std::string head = {});
-    void Relay(std::string clientLeftover);
+    void Relay(const std::string& clientLeftover);
     void Count(std::size_t bytes, const TTcpSocket& from);
 
     TIdHTTPProxyServer& m_server;
@@ -380,7 +380,7 @@ void TProxyExchange::PassThrough(const THttpHead& request, std::string leftover)
     if (!outbound.WriteAll(JoinHead(m_context.Command + " " + target + " HTTP/1.0", m_context.Headers), m_timeout))
         return;
     if (request.ContentLength && *request.ContentLength > 0 &&
-        !CopyBody(m_client, outbound, std::move(leftover), request.ContentLength))
+        !CopyBody(m_client, outbound, leftover, request.ContentLength))
         return;
 
     std::string buffer;
@@ -410,8 +410,11 @@ void TProxyExchange::PassThrough(const THttpHead& request, std::string leftover)
         CopyBody(outbound, m_client, buffer.substr(response.Consumed), response.Head.ContentLength, std::move(head));
 }
 
-bool TProxyExchange::CopyBody(
-    TTcpSocket& from, TTcpSocket& to, std::string leftover, std::optional<std::uint64_t> length, std::string head)
+bool TProxyExchange::CopyBody(TTcpSocket& from,
+                              TTcpSocket& to,
+                              const std::string& leftover,
+                              std::optional<std::uint64_t> length,
+                              std::string head)
 {
     const bool memory = m_context.TransferMode == TIdHTTPProxyTransferMode::Memory;
     if (memory && !head.empty() && !to.WriteAll(head, m_timeout))
@@ -465,7 +468,7 @@ void TProxyExchange::Tunnel(const THttpHead& request, std::string leftover)
         }
         if (!Connect(address->Host, address->Port) || !m_client.WriteAll(TunnelReply, m_timeout))
             return;
-        Relay(std::move(leftover));
+        Relay(leftover);
         return;
     }
     if (remote.Type == RemoteProxyPremium)
@@ -493,10 +496,10 @@ void TProxyExchange::Tunnel(const THttpHead& request, std::string leftover)
     Count(early.size(), outbound);
     if (!m_client.WriteAll(early, m_timeout))
         return;
-    Relay(std::move(leftover));
+    Relay(leftover);
 }
 
-void TProxyExchange::Relay(std::string clientLeftover)
+void TProxyExchange::Relay(const std::string& clientLeftover)
 {
     TTcpSocket& outbound = *m_outbound;
     if (!outbound.WriteAll(clientLeftover, m_timeout))

@@ -313,6 +313,7 @@ TLockRow TCustomModule::RowOf(const QTreeWidgetItem* item) const
 std::vector<TLockRow> TCustomModule::Rows() const
 {
     std::vector<TLockRow> rows;
+    rows.reserve(static_cast<std::size_t>(m_list->topLevelItemCount()));
     for (int i = 0; i < m_list->topLevelItemCount(); ++i)
         rows.push_back(RowOf(m_list->topLevelItem(i)));
     return rows;

@@ -123,14 +123,15 @@ void TfrmDecryption::Finish(bool folders, const TLockRunState& state)
     ResetOptions();
     UpdateButtons();
     // The counters of the run that just ended decide the message.
+    std::string text;
     if (state.filesAttempted == state.filesDone)
-        Inform(core::Msg(folders ? "strFL_MESSAGE025" : "strFL_MESSAGE021") + SkippedNote());
+        text = core::Msg(folders ? "strFL_MESSAGE025" : "strFL_MESSAGE021");
     else if (state.filesDone > 0)
-        Inform((folders ? Summary(removed, left, "strFL_MESSAGE027", "strFL_MESSAGE028")
-                        : Summary(removed, left, "strFL_MESSAGE023", "strFL_MESSAGE024")) +
-               SkippedNote());
+        text = folders ? Summary(removed, left, "strFL_MESSAGE027", "strFL_MESSAGE028")
+                       : Summary(removed, left, "strFL_MESSAGE023", "strFL_MESSAGE024");
     else
-        Inform(core::Msg(folders ? "strFL_MESSAGE026" : "strFL_MESSAGE022") + SkippedNote());
+        text = core::Msg(folders ? "strFL_MESSAGE026" : "strFL_MESSAGE022");
+    Inform(text + SkippedNote());
     emit RunEnded();
 }
 
