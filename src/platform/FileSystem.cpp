@@ -323,6 +323,11 @@ bool FileSystem::DeleteFile(std::string_view path)
     return m_impl->DeleteFile(path, false);
 }
 
+bool FileSystem::DeleteFileIfUnused(std::string_view path)
+{
+    return m_impl->DeleteFileIfUnused(path);
+}
+
 bool FileSystem::MoveFile(std::string_view from, std::string_view to)
 {
     const auto source = m_impl->Resolve(from);

@@ -104,6 +104,13 @@ struct VolumeInformation
     std::string fileSystemName;
 };
 
+// FINDEX_SEARCH_OPS of FindFirstFileEx.
+enum class FindSearch
+{
+    NameMatch = 0,
+    LimitToDirectories = 1,
+};
+
 // An open file (CreateFile). Closing releases its share mode.
 class FileHandle
 {
@@ -167,6 +174,11 @@ public:
                                            std::uint32_t flags = 0);
     // nullptr with ERROR_FILE_NOT_FOUND, ERROR_PATH_NOT_FOUND or ERROR_NO_MORE_FILES.
     std::unique_ptr<FindHandle> FindFirstFile(std::string_view pattern);
+    // FindFirstFileEx: with FindSearch::LimitToDirectories only folders are listed (links to
+    // folders among them, as reparse points), so a walk that looks for subfolders reads no
+    // attributes of the files beside them. nullptr with ERROR_FILE_NOT_FOUND when no folder
+    // matches.
+    std::unique_ptr<FindHandle> FindFirstFileEx(std::string_view pattern, FindSearch search);
     // The directory-search wildcard rules: case-insensitive, "*" any run, "?" one character,
     // "*.*" every name, "*." names without a dot, a trailing ".*" also names without one.
     static bool MatchesFindMask(std::string_view name, std::string_view mask);
@@ -189,6 +201,13 @@ public:
 
     // DeleteFile: fails on folders, read-only files and files open without delete sharing.
     bool DeleteFile(std::string_view path);
+    // Deletes a file that nobody holds, as CreateFile for reading and writing without sharing
+    // followed by a delete through that handle (FILE_FLAG_DELETE_ON_CLOSE): a file any handle
+    // has open, even one that shares delete, or whose data another program locks, is kept
+    // (ERROR_SHARING_VIOLATION); a read-only file, a folder or a device is refused
+    // (ERROR_ACCESS_DENIED). The look and the delete are one step, so no opener comes between.
+    // A link goes, never its target, when the file it points to could be deleted so.
+    bool DeleteFileIfUnused(std::string_view path);
     // MoveFile: never replaces an existing target (a case-only rename of the same file is
     // allowed); folders move within a drive only.
     bool MoveFile(std::string_view from, std::string_view to);

@@ -197,6 +197,41 @@ TEST_F(FileSystemFindTest, FailuresTellMissingFolderFromNoMatch)
     EXPECT_EQ(GetLastError(), ERROR_NO_MORE_FILES);
 }
 
+TEST_F(FileSystemFindTest, LimitToDirectoriesListsOnlyFolders)
+{
+    WriteFile("C:\\work\\a.txt", "a");
+    ASSERT_TRUE(Files().CreateDirectory("C:\\work\\sub.d"));
+    WriteFile("C:\\work\\sub.d\\inner.txt", "inner");
+    ASSERT_TRUE(Files().CreateDirectory("C:\\work\\Other"));
+    ASSERT_TRUE(Files().SetFileAttributes("C:\\work\\Other", FILE_ATTRIBUTE_HIDDEN));
+    WriteHostFile(Root() + "/outside/target.txt", "t");
+    ASSERT_EQ(::symlink((Root() + "/outside").c_str(), Host("work/dirlink").c_str()), 0);
+    ASSERT_EQ(::symlink((Root() + "/outside/target.txt").c_str(), Host("work/filelink").c_str()), 0);
+
+    std::vector<std::string> names;
+    std::vector<std::uint32_t> attributes;
+    auto search = Files().FindFirstFileEx("c:\\WORK\\*.*", FindSearch::LimitToDirectories);
+    ASSERT_TRUE(search);
+    do {
+        names.push_back(search->Data().name);
+        attributes.push_back(search->Data().attributes);
+    } while (search->Next());
+    EXPECT_EQ(GetLastError(), ERROR_NO_MORE_FILES);
+    // The same order and data as an ordinary search, without the files and the link to one.
+    ASSERT_EQ(names, (std::vector<std::string>{".", "..", "dirlink", "Other", "sub.d"}));
+    EXPECT_EQ(attributes[2], FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY);
+    EXPECT_EQ(attributes[3], FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_DIRECTORY);
+    EXPECT_EQ(attributes[4], FILE_ATTRIBUTE_DIRECTORY);
+
+    // A name without wildcards, and masks that match only files, find no folder.
+    EXPECT_TRUE(Files().FindFirstFileEx("C:\\work\\SUB.D", FindSearch::LimitToDirectories));
+    EXPECT_FALSE(Files().FindFirstFileEx("C:\\work\\a.txt", FindSearch::LimitToDirectories));
+    EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+    EXPECT_FALSE(Files().FindFirstFileEx("C:\\work\\sub.d\\*.txt", FindSearch::LimitToDirectories));
+    EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(Names("C:\\work\\*.txt"), std::vector<std::string>{"a.txt"}) << "an ordinary search still lists files";
+}
+
 TEST_F(FileSystemFindTest, LinksAndMountPointsAreReparsePoints)
 {
     WriteHostFile(Root() + "/outside/target.txt", "t");

@@ -78,6 +78,108 @@ TEST_F(FileSystemOperationsTest, DeleteFileOfALinkRemovesOnlyTheLink)
     EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
 }
 
+// ---- DeleteFileIfUnused
+
+TEST_F(FileSystemOperationsTest, DeleteFileIfUnusedRemovesAFileAndGivesBackItsSpace)
+{
+    const std::uint64_t freeBefore = Files().GetDiskFreeSpaceEx("C:\\")->totalFreeBytes;
+    WriteFile("C:\\work\\gone.txt", std::string(5000, 'x'));
+    ASSERT_EQ(Files().GetDiskFreeSpaceEx("C:\\")->totalFreeBytes, freeBefore - 2 * kCluster);
+    ASSERT_TRUE(Files().DeleteFileIfUnused("c:\\WORK\\GONE.TXT"));
+    EXPECT_EQ(GetLastError(), ERROR_SUCCESS);
+    EXPECT_FALSE(HostExists(Host("work/gone.txt")));
+    EXPECT_FALSE(Files().FileExists("C:\\work\\gone.txt"));
+    EXPECT_EQ(Files().GetDiskFreeSpaceEx("C:\\")->totalFreeBytes, freeBefore);
+}
+
+TEST_F(FileSystemOperationsTest, DeleteFileIfUnusedKeepsAFileAnyHandleHolds)
+{
+    WriteFile("C:\\work\\busy.txt", "x");
+    struct Case
+    {
+        const char* name;
+        std::uint32_t access;
+        std::uint32_t share;
+        bool deleted;
+    };
+    // Unlike DeleteFile, a handle that shares delete keeps the file too; a handle without data
+    // access (attributes only) takes part in no share check, as on Windows.
+    const Case cases[] = {
+        {"reader sharing everything", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, false},
+        {"writer sharing delete", GENERIC_WRITE, FILE_SHARE_DELETE, false},
+        {"reader sharing nothing", GENERIC_READ, 0, false},
+        {"attributes only", 0, 0, true},
+    };
+    for (const Case& c : cases) {
+        WriteFile("C:\\work\\busy.txt", "x");
+        auto held = Open("C:\\work\\busy.txt", c.access, c.share);
+        ASSERT_TRUE(held) << "case: " << c.name;
+        EXPECT_EQ(Files().DeleteFileIfUnused("C:\\work\\busy.txt"), c.deleted) << "case: " << c.name;
+        if (!c.deleted) {
+            EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION) << "case: " << c.name;
+        }
+        EXPECT_EQ(HostExists(Host("work/busy.txt")), !c.deleted) << "case: " << c.name;
+        held.reset();
+    }
+    WriteFile("C:\\work\\busy.txt", "x");
+    EXPECT_TRUE(Files().DeleteFileIfUnused("C:\\work\\busy.txt")) << "closed, the file goes";
+}
+
+TEST_F(FileSystemOperationsTest, DeleteFileIfUnusedRefusals)
+{
+    ASSERT_TRUE(Files().CreateDirectory("C:\\work\\folder"));
+    WriteFile("C:\\work\\ro.txt", "x");
+    ASSERT_TRUE(Files().SetFileAttributes("C:\\work\\ro.txt", FILE_ATTRIBUTE_READONLY));
+    WriteHostFile(Root() + "/outside/target.txt", "t");
+    ASSERT_EQ(::symlink((Root() + "/outside").c_str(), Host("work/dirlink").c_str()), 0);
+    ASSERT_EQ(::symlink((Root() + "/nowhere").c_str(), Host("work/dangling").c_str()), 0);
+    ASSERT_EQ(::mkfifo(Host("work/pipe").c_str(), 0600), 0);
+    struct Case
+    {
+        const char* path;
+        std::uint32_t error;
+    };
+    const Case cases[] = {
+        {"C:\\work\\folder", ERROR_ACCESS_DENIED},
+        {"C:\\work\\ro.txt", ERROR_ACCESS_DENIED},
+        {"C:\\work\\dirlink", ERROR_ACCESS_DENIED},
+        {"C:\\work\\dangling", ERROR_FILE_NOT_FOUND},
+        {"C:\\work\\pipe", ERROR_ACCESS_DENIED},
+        {"C:\\work\\missing.txt", ERROR_FILE_NOT_FOUND},
+        {"C:\\work\\missing\\x.txt", ERROR_PATH_NOT_FOUND},
+        {"C:\\", ERROR_ACCESS_DENIED},
+    };
+    for (const Case& c : cases) {
+        EXPECT_FALSE(Files().DeleteFileIfUnused(c.path)) << "case: " << c.path;
+        EXPECT_EQ(GetLastError(), c.error) << "case: " << c.path;
+    }
+    for (const char* kept : {"work/folder", "work/ro.txt", "work/pipe"})
+        EXPECT_TRUE(HostExists(Host(kept))) << kept;
+    struct stat st = {};
+    EXPECT_EQ(::lstat(Host("work/dirlink").c_str(), &st), 0);
+    EXPECT_EQ(::lstat(Host("work/dangling").c_str(), &st), 0);
+}
+
+TEST_F(FileSystemOperationsTest, DeleteFileIfUnusedOfALinkRemovesOnlyTheLinkAndHonoursItsTarget)
+{
+    WriteHostFile(Root() + "/outside/target.txt", "keep");
+    ASSERT_EQ(::symlink((Root() + "/outside/target.txt").c_str(), Host("work/link.txt").c_str()), 0);
+    {
+        // The file behind the link is what a handle through it would open: held, it keeps the link.
+        auto held = Files().CreateFile("Z:" + Root() + "/outside/target.txt",
+                                       GENERIC_READ,
+                                       FILE_SHARE_READ | FILE_SHARE_DELETE,
+                                       Disposition::OpenExisting);
+        ASSERT_TRUE(held);
+        EXPECT_FALSE(Files().DeleteFileIfUnused("C:\\work\\link.txt"));
+        EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
+    }
+    ASSERT_TRUE(Files().DeleteFileIfUnused("C:\\work\\link.txt"));
+    struct stat st = {};
+    EXPECT_NE(::lstat(Host("work/link.txt").c_str(), &st), 0);
+    EXPECT_EQ(ReadHostFile(Root() + "/outside/target.txt"), "keep");
+}
+
 // ---- MoveFile
 
 TEST_F(FileSystemOperationsTest, MoveFileRenamesWithinADrive)

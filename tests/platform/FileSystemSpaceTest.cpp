@@ -176,6 +176,49 @@ TEST_F(FileSystemSpaceTest, PartialClusterStillTakesRoomUntilItIsFull)
     EXPECT_EQ(FreeOnC(), kCapacity - kCluster);
 }
 
+TEST_F(FileSystemSpaceTest, AppendsCountWholeClustersWhoeverElseAppends)
+{
+    // Two handles append in turn, each line landing after the other's: each must count the
+    // clusters its own line adds to the file as it then is, not as the handle last saw it.
+    auto first = Files().OpenForAppend("C:\\work\\log.txt");
+    auto second = Files().OpenForAppend("C:\\work\\log.txt");
+    ASSERT_TRUE(first && second);
+    const std::string line(1000, 'l');
+    std::uint64_t size = 0;
+    for (int i = 0; i < 12; ++i) {
+        std::size_t written = 0;
+        ASSERT_TRUE((i % 2 ? *second : *first).Write(line.data(), line.size(), written)) << "line " << i;
+        ASSERT_EQ(written, line.size()) << "line " << i;
+        size += line.size();
+        const std::uint64_t clusters = (size + kCluster - 1) / kCluster;
+        EXPECT_EQ(FreeOnC(), kCapacity - clusters * kCluster) << "line " << i;
+    }
+    EXPECT_EQ(Files().GetFileSize("C:\\work\\log.txt"), size);
+}
+
+TEST_F(FileSystemSpaceTest, AnAppendToANearlyFullDriveWritesWhatFitsThenFailsWithDiskFull)
+{
+    auto log = Files().OpenForAppend("C:\\work\\log.txt");
+    ASSERT_TRUE(log);
+    std::size_t written = 0;
+    ASSERT_TRUE(log->Write("abc", 3, written));
+    // All but the log's cluster and one more is taken.
+    WriteFile("C:\\work\\fill.bin", std::string(kCapacity - 2 * kCluster, 'f'));
+    ASSERT_EQ(FreeOnC(), kCluster);
+    // The rest of the log's cluster and the free one fit; not a byte more.
+    const std::string chunk(3 * kCluster, 'a');
+    EXPECT_FALSE(log->Write(chunk.data(), chunk.size(), written));
+    EXPECT_EQ(GetLastError(), ERROR_DISK_FULL);
+    EXPECT_EQ(written, 2 * kCluster - 3);
+    EXPECT_EQ(FreeOnC(), 0u);
+    EXPECT_EQ(Files().GetFileSize("C:\\work\\log.txt"), 2 * kCluster);
+    ASSERT_TRUE(Files().DeleteFile("C:\\work\\fill.bin"));
+    // With room again a line goes through whole.
+    ASSERT_TRUE(log->Write("tail", 4, written));
+    EXPECT_EQ(written, 4u);
+    EXPECT_EQ(FreeOnC(), kCapacity - 3 * kCluster);
+}
+
 TEST_F(FileSystemSpaceTest, QuotaLimitsWhatTheCallerMayUse)
 {
     FileSystemConfig config = Config();

@@ -227,6 +227,8 @@ TEST_F(ShareModeTest, FileHeldByAnotherProcessCannotBeOpenedDeletedOrRenamed)
     EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
     EXPECT_FALSE(Files().DeleteFile("C:\\work\\shared.txt"));
     EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
+    EXPECT_FALSE(Files().DeleteFileIfUnused("C:\\work\\shared.txt"));
+    EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
     EXPECT_FALSE(Files().MoveFile("C:\\work\\shared.txt", "C:\\work\\moved.txt"));
     EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
     EXPECT_TRUE(HostExists(Host("work/shared.txt")));
@@ -264,6 +266,8 @@ TEST_F(ShareModeTest, AnotherProgramsByteRangeLockKeepsTheFileInUse)
         EXPECT_FALSE(Open("C:\\work\\shared.txt", GENERIC_WRITE, SHARE_ALL)) << "case: " << c.name;
         EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION) << "case: " << c.name;
         EXPECT_FALSE(Files().DeleteFile("C:\\work\\shared.txt")) << "case: " << c.name;
+        EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION) << "case: " << c.name;
+        EXPECT_FALSE(Files().DeleteFileIfUnused("C:\\work\\shared.txt")) << "case: " << c.name;
         EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION) << "case: " << c.name;
         ASSERT_TRUE(child.Release()) << "case: " << c.name;
         EXPECT_TRUE(Open("C:\\work\\shared.txt", GENERIC_WRITE, SHARE_ALL)) << "case: " << c.name;

@@ -1,10 +1,14 @@
 #include "platform/files/DosAttributes.h"
 
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 
+#include <fcntl.h>
+#include <sys/syscall.h>
 #include <sys/xattr.h>
+#include <unistd.h>
 
 #include "platform/files/AttributeStore.h"
 
@@ -33,6 +37,46 @@ std::uint64_t GetLittleEndian(std::string_view in, std::size_t offset, int bytes
         value |= static_cast<std::uint64_t>(static_cast<unsigned char>(in[offset + static_cast<std::size_t>(i)]))
                  << (8 * i);
     return value;
+}
+
+// getxattrat(2) of Linux 6.13: the C library of older systems has neither the call nor its
+// number, which is the same on every architecture of the common system call table.
+#if defined(SYS_getxattrat)
+constexpr long kGetxattratCall = SYS_getxattrat;
+#elif defined(__linux__) && !defined(__alpha__)
+constexpr long kGetxattratCall = 464;
+#else
+constexpr long kGetxattratCall = -1;
+#endif
+
+struct XattrArgs
+{
+    std::uint64_t value = 0;
+    std::uint32_t size = 0;
+    std::uint32_t flags = 0;
+};
+
+// Cleared at the first sign that the kernel (or a sandbox's filter) lacks the call.
+std::atomic<bool> g_getxattratWorks{kGetxattratCall >= 0};
+
+// The size read, -1 with errno set; errno ENOSYS when the call is missing.
+ssize_t GetAttributeAt(int folderFd, const char* name, char* buffer, std::size_t size)
+{
+    if (!g_getxattratWorks.load(std::memory_order_relaxed)) {
+        errno = ENOSYS;
+        return -1;
+    }
+    XattrArgs args;
+    args.value = reinterpret_cast<std::uintptr_t>(buffer);
+    args.size = static_cast<std::uint32_t>(size);
+    const long got =
+        ::syscall(kGetxattratCall, folderFd, name, AT_SYMLINK_NOFOLLOW, kAttributeName, &args, sizeof args);
+    // Seccomp filters answer unknown calls with EPERM, which getxattr never gives for a read.
+    if (got < 0 && (errno == ENOSYS || errno == EPERM)) {
+        g_getxattratWorks.store(false, std::memory_order_relaxed);
+        errno = ENOSYS;
+    }
+    return static_cast<ssize_t>(got);
 }
 
 } // namespace
@@ -98,6 +142,11 @@ std::optional<DosRecord> DosAttributes::Read(const std::string& hostPath, const 
         if (size >= 0)
             return DecodeDosRecord(std::string_view(buffer.data(), static_cast<std::size_t>(size)));
     }
+    return ReadSideStore(hostPath, st);
+}
+
+std::optional<DosRecord> DosAttributes::ReadSideStore(const std::string& hostPath, const struct stat& st) const
+{
     std::lock_guard lock(m_mutex);
     AttributeStore* store = Store(!m_useExtendedAttributes);
     if (!store)
@@ -110,10 +159,30 @@ DosRecord DosAttributes::Effective(const std::string& hostPath, const struct sta
 {
     if (auto stored = Read(hostPath, st, fd))
         return *stored;
+    return Derived(st);
+}
+
+DosRecord DosAttributes::Derived(const struct stat& st)
+{
     DosRecord derived;
     derived.attributes = S_ISDIR(st.st_mode) ? 0 : FILE_ATTRIBUTE_ARCHIVE;
     derived.creationTime = FileTimeFromTimespec(st.st_mtim);
     return derived;
+}
+
+DosRecord
+DosAttributes::EffectiveAt(int folderFd, const char* name, const std::string& hostPath, const struct stat& st) const
+{
+    if (!m_useExtendedAttributes || folderFd < 0)
+        return Effective(hostPath, st);
+    std::array<char, 64> buffer{};
+    const ssize_t size = GetAttributeAt(folderFd, name, buffer.data(), buffer.size());
+    if (size < 0 && errno == ENOSYS)
+        return Effective(hostPath, st);
+    std::optional<DosRecord> stored =
+        size >= 0 ? DecodeDosRecord(std::string_view(buffer.data(), static_cast<std::size_t>(size)))
+                  : ReadSideStore(hostPath, st);
+    return stored ? *stored : Derived(st);
 }
 
 void DosAttributes::Write(const std::string& hostPath, const struct stat& st, const DosRecord& record, int fd)

@@ -59,6 +59,10 @@ public:
     // The record as the program sees it: stored, or for a host object without one ARCHIVE for a
     // file, nothing for a folder, and the modification time as creation time.
     DosRecord Effective(const std::string& hostPath, const struct stat& st, int fd = -1) const;
+    // Effective for the entry `name` of the open folder `folderFd` (the object at `hostPath`,
+    // not a link): read without walking the host path where the kernel can (Linux 6.13 and
+    // later), through the path elsewhere.
+    DosRecord EffectiveAt(int folderFd, const char* name, const std::string& hostPath, const struct stat& st) const;
     // Never fails: a host that refuses the extended attribute gets the side store.
     void Write(const std::string& hostPath, const struct stat& st, const DosRecord& record, int fd = -1);
 
@@ -67,6 +71,9 @@ public:
     void Moved(const std::string& from, const std::string& to);
 
 private:
+    // What a host object without a record shows.
+    static DosRecord Derived(const struct stat& st);
+    std::optional<DosRecord> ReadSideStore(const std::string& hostPath, const struct stat& st) const;
     AttributeStore* Store(bool create) const;
 
     bool m_useExtendedAttributes;

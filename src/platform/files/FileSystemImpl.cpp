@@ -234,7 +234,8 @@ bool FileSystem::Impl::IsMountPoint(const HostTarget& target)
     return ::lstat(target.parentHost.c_str(), &parent) == 0 && parent.st_dev != target.st.st_dev;
 }
 
-FindData FileSystem::Impl::Describe(const std::string& host, const struct stat& lst, bool mountPoint)
+FindData
+FileSystem::Impl::Describe(const std::string& host, const struct stat& lst, bool mountPoint, files::EntryRef entry)
 {
     FindData data;
     data.lastAccessTime = files::FileTimeFromTimespec(lst.st_atim);
@@ -245,7 +246,8 @@ FindData FileSystem::Impl::Describe(const std::string& host, const struct stat& 
         data.creationTime = data.lastWriteTime;
         return data;
     }
-    const DosRecord record = m_attributes.Effective(host, lst);
+    const DosRecord record = entry.name ? m_attributes.EffectiveAt(entry.folderFd, entry.name, host, lst)
+                                        : m_attributes.Effective(host, lst);
     data.attributes = record.attributes;
     data.creationTime = record.creationTime;
     if (S_ISDIR(lst.st_mode))
@@ -438,12 +440,62 @@ bool FileSystem::Impl::DeleteFile(std::string_view path, bool ignoreReadOnly)
         return Fail(ERROR_SHARING_VIOLATION);
     if (error != 0)
         return Fail(Win32ErrorFromErrno(error));
-    if (auto* space = m_space[target->drive].get(); space && S_ISREG(target->st.st_mode) && target->st.st_nlink == 1)
-        space->Shrink(static_cast<std::uint64_t>(target->st.st_size), 0);
-    m_folderNames.Removed(target->parentHost, NameOf(target->host));
-    m_attributes.Forget(target->host);
+    Deleted(*target);
     SetLastError(ERROR_SUCCESS);
     return true;
+}
+
+bool FileSystem::Impl::DeleteFileIfUnused(std::string_view path)
+{
+    const auto target = Resolve(path);
+    if (!target)
+        return false;
+    if (!target->exists)
+        return FailMissing(*target);
+    // The file the handle would open: the object itself, or what a link points to.
+    const bool link = S_ISLNK(target->st.st_mode);
+    struct stat st = target->st;
+    if (link && ::stat(target->host.c_str(), &st) != 0)
+        return FailErrno(); // a link to nothing opens nothing
+    if (target->isRoot || !S_ISREG(st.st_mode))
+        return Fail(ERROR_ACCESS_DENIED);
+    // Read and write, as the handle that proves nobody else holds the file: what cannot be
+    // opened so is kept.
+    const int fd = ::open(target->host.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | (link ? 0 : O_NOFOLLOW));
+    if (fd < 0)
+        return FailErrno();
+    // As CreateFile for writing: read-only is refused, even for root. Read through the open
+    // file, which walks no path.
+    if (m_attributes.Effective(target->host, st, fd).attributes & FILE_ATTRIBUTE_READONLY) {
+        ::close(fd);
+        return Fail(ERROR_ACCESS_DENIED);
+    }
+    int error = 0;
+    {
+        // The guard keeps every other opener out between the look and the unlink, so this
+        // handle needs no share marks of its own.
+        files::ShareGuard guard(st);
+        if (files::InUse(fd))
+            error = -1;
+        else if (::unlink(target->host.c_str()) != 0)
+            error = errno;
+    }
+    ::close(fd);
+    if (error == -1)
+        return Fail(ERROR_SHARING_VIOLATION);
+    if (error != 0)
+        return Fail(Win32ErrorFromErrno(error));
+    Deleted(*target);
+    SetLastError(ERROR_SUCCESS);
+    return true;
+}
+
+void FileSystem::Impl::Deleted(const HostTarget& target)
+{
+    if (auto* space = m_space[target.drive].get(); space && S_ISREG(target.st.st_mode) && target.st.st_nlink == 1)
+        space->Shrink(static_cast<std::uint64_t>(target.st.st_size), 0);
+    m_folderNames.Removed(target.parentHost, NameOf(target.host));
+    m_attributes.Forget(target.host);
 }
 
 bool FileSystem::Impl::RenameHost(const HostTarget& from, const std::string& toHost, const HostTarget* replaced)

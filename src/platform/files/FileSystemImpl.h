@@ -33,6 +33,13 @@ struct HostTarget
     struct stat st = {};
 };
 
+// An entry of an open folder, for calls that can name it relative to that folder.
+struct EntryRef
+{
+    int folderFd = -1;
+    const char* name = nullptr;
+};
+
 // Internal open options next to the Win32 flags.
 inline constexpr std::uint32_t kOpenAppend = 1; // every write goes to the end (O_APPEND)
 
@@ -73,8 +80,9 @@ public:
     // Sets ERROR_FILE_NOT_FOUND or ERROR_PATH_NOT_FOUND for a target that does not exist.
     static bool FailMissing(const files::HostTarget& target);
 
-    // What the program sees of a host object, from its lstat (name left empty).
-    FindData Describe(const std::string& host, const struct stat& lst, bool mountPoint);
+    // What the program sees of a host object, from its lstat (name left empty). `entry`, when
+    // given, names the same object relative to its open folder.
+    FindData Describe(const std::string& host, const struct stat& lst, bool mountPoint, files::EntryRef entry = {});
     // True for a folder on another file system than its parent (a mount point).
     static bool IsMountPoint(const files::HostTarget& target);
 
@@ -87,6 +95,7 @@ public:
                                          std::uint32_t options = 0);
     // DeleteFile; `ignoreReadOnly` for the second half of a move and for boot-time deletes.
     bool DeleteFile(std::string_view path, bool ignoreReadOnly);
+    bool DeleteFileIfUnused(std::string_view path);
     // Copies a file with its attributes; `keepCreationTime` for a move across drives.
     bool CopyFile(std::string_view from, std::string_view to, bool failIfExists, bool keepCreationTime);
     // Renames within one host file system. With `replaced` (the existing target: boot-time
@@ -96,6 +105,8 @@ public:
     bool RenameHost(const files::HostTarget& from, const std::string& toHost, const files::HostTarget* replaced);
 
 private:
+    // The bookkeeping after the layer removed `target` from the host.
+    void Deleted(const files::HostTarget& target);
     // Opens or creates the host file as the disposition says; -1 with the last error set.
     int OpenHostFile(const files::HostTarget& target,
                      const files::OpenRequest& request,

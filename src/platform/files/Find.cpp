@@ -86,11 +86,13 @@ struct Entry
 class DirectorySearch final : public FindHandle
 {
 public:
-    DirectorySearch(FileSystem::Impl& impl, std::string folderHost, int folderFd, std::vector<Entry> entries)
+    DirectorySearch(
+        FileSystem::Impl& impl, std::string folderHost, int folderFd, std::vector<Entry> entries, bool foldersOnly)
         : m_impl(impl)
         , m_folderHost(std::move(folderHost))
         , m_folderFd(folderFd)
         , m_entries(std::move(entries))
+        , m_foldersOnly(foldersOnly)
     {
         ::fstat(m_folderFd, &m_folderStat);
     }
@@ -121,7 +123,11 @@ public:
             // A folder on another file system (a mount point) is a reparse point to walkers.
             const bool mountPoint =
                 entry.host != "." && entry.host != ".." && S_ISDIR(st.st_mode) && st.st_dev != m_folderStat.st_dev;
-            m_data = m_impl.Describe(host, st, mountPoint);
+            // The attributes are read relative to the open folder: the full host path of every
+            // entry would be walked again component by component.
+            m_data = m_impl.Describe(host, st, mountPoint, files::EntryRef{m_folderFd, entry.host.c_str()});
+            if (m_foldersOnly && !(m_data.attributes & FILE_ATTRIBUTE_DIRECTORY))
+                continue;
             m_data.name = entry.name;
             return true;
         }
@@ -146,8 +152,16 @@ private:
     struct stat m_folderStat = {};
     std::vector<Entry> m_entries;
     std::size_t m_index = 0;
+    bool m_foldersOnly;
     FindData m_data;
 };
+
+// What readdir's type says an entry cannot be a folder (a link may point to one; an unknown
+// type is looked at).
+bool NeverAFolder(unsigned char type)
+{
+    return type != DT_DIR && type != DT_LNK && type != DT_UNKNOWN;
+}
 
 } // namespace
 
@@ -177,6 +191,12 @@ bool FileSystem::MatchesFindMask(std::string_view name, std::string_view mask)
 
 std::unique_ptr<FindHandle> FileSystem::FindFirstFile(std::string_view pattern)
 {
+    return FindFirstFileEx(pattern, FindSearch::NameMatch);
+}
+
+std::unique_ptr<FindHandle> FileSystem::FindFirstFileEx(std::string_view pattern, FindSearch search)
+{
+    const bool foldersOnly = search == FindSearch::LimitToDirectories;
     const std::string full = m_impl->FullPath(pattern);
     const std::size_t slash = full.rfind('\\');
     if (slash == std::string::npos) {
@@ -214,7 +234,7 @@ std::unique_ptr<FindHandle> FileSystem::FindFirstFile(std::string_view pattern)
     else if (DIR* dir = ::fdopendir(::dup(folderFd))) {
         while (const dirent* entry = ::readdir(dir)) {
             const std::string_view host(entry->d_name);
-            if (host == "." || host == "..")
+            if (host == "." || host == ".." || (foldersOnly && NeverAFolder(entry->d_type)))
                 continue;
             // Names the host has but no Windows name can stand for are not shown.
             auto name = files::WindowsNameOfHost(host);
@@ -235,13 +255,13 @@ std::unique_ptr<FindHandle> FileSystem::FindFirstFile(std::string_view pattern)
                 entries.insert(entries.begin(), Entry{dots, dots, dots});
         }
     }
-    auto search = std::make_unique<DirectorySearch>(*m_impl, folder->host, folderFd, std::move(entries));
-    if (!search->Load()) {
+    auto found = std::make_unique<DirectorySearch>(*m_impl, folder->host, folderFd, std::move(entries), foldersOnly);
+    if (!found->Load()) {
         SetLastError(ERROR_FILE_NOT_FOUND);
         return nullptr;
     }
     SetLastError(ERROR_SUCCESS);
-    return search;
+    return found;
 }
 
 } // namespace lumexa::platform

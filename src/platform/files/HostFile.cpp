@@ -55,6 +55,13 @@ bool HostFile::Write(const void* buffer, std::size_t count, std::size_t& done)
     done = 0;
     if (!(m_setup.access & kAccessWrite))
         return Fail(ERROR_ACCESS_DENIED);
+    if (m_setup.space && m_setup.append && count > 0) {
+        // An append grows the file by at most its own clusters and one more. With that much
+        // free it needs no look at the size first: where it landed tells the exact growth.
+        const std::uint64_t worst = m_setup.space->Rounded(count) + m_setup.space->Rounded(1);
+        if (const std::uint64_t generation = m_setup.space->Reserve(worst))
+            return AppendReserved(buffer, count, done, generation, worst);
+    }
     std::size_t allowed = count;
     std::uint64_t oldSize = 0;
     std::uint64_t reservedEnd = 0;
@@ -98,6 +105,38 @@ bool HostFile::Write(const void* buffer, std::size_t count, std::size_t& done)
     if (allowed < count)
         return Fail(ERROR_DISK_FULL);
     return true;
+}
+
+bool HostFile::AppendReserved(
+    const void* buffer, std::size_t count, std::size_t& done, std::uint64_t generation, std::uint64_t reserved)
+{
+    const auto* in = static_cast<const char*>(buffer);
+    std::uint64_t grown = 0;
+    bool failed = false;
+    while (done < count) {
+        const ssize_t put = ::write(m_setup.fd, in + done, count - done);
+        if (put < 0) {
+            if (errno == EINTR)
+                continue;
+            failed = true;
+            FailErrno();
+            break;
+        }
+        done += static_cast<std::size_t>(put);
+        // The append moved this handle's position to the end of what it wrote, so the file was
+        // `end - put` bytes long when it landed, whoever else appends.
+        const off_t end = ::lseek(m_setup.fd, 0, SEEK_CUR);
+        if (end < put) {
+            grown = std::max(grown, reserved); // cannot happen to a regular file: keep it all
+            continue;
+        }
+        const auto after = static_cast<std::uint64_t>(end);
+        grown += m_setup.space->Rounded(after) - m_setup.space->Rounded(after - static_cast<std::uint64_t>(put));
+    }
+    m_setup.space->Settle(generation, reserved, grown);
+    if (done > 0)
+        MarkArchive();
+    return !failed;
 }
 
 bool HostFile::Seek(std::int64_t distance, SeekOrigin origin, std::uint64_t* newPosition)

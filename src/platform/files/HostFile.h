@@ -45,6 +45,10 @@ public:
     const std::string& Path() const override { return m_setup.path; }
 
 private:
+    // Write for an append handle on a drive with a virtual capacity, `reserved` bytes of it
+    // taken beforehand (SpaceAccount::Reserve).
+    bool AppendReserved(
+        const void* buffer, std::size_t count, std::size_t& done, std::uint64_t generation, std::uint64_t reserved);
     // Writing sets ARCHIVE, once per handle.
     void MarkArchive();
     bool Stat(struct stat& st) const;

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -31,7 +32,6 @@ constexpr off_t kGuardSlots = off_t{1} << 40;
 
 std::mutex g_guardMutex;
 int g_guardFd = -1;
-pid_t g_guardPid = 0;
 
 int OpenGuardFile()
 {
@@ -46,16 +46,23 @@ int OpenGuardFile()
     return fd;
 }
 
-// The guard file descriptor of this process. A forked child must not share its parent's open
-// file description (their locks would not exclude each other), so it opens its own.
+// A forked child must not share its parent's open file description of the guard file (their
+// locks would not exclude each other), so it drops it and opens its own at its first use.
+void ForgetGuardInChild()
+{
+    if (g_guardFd >= 0)
+        ::close(g_guardFd);
+    g_guardFd = -1;
+}
+
+// The guard file descriptor of this process (g_guardMutex held).
 int GuardFd()
 {
-    if (g_guardPid != ::getpid()) {
-        if (g_guardFd >= 0)
-            ::close(g_guardFd);
+    // Registered once; it fails only without memory, and then a child would still exclude
+    // threads of its own process through the mutex.
+    [[maybe_unused]] static const int watchingForks = ::pthread_atfork(nullptr, nullptr, ForgetGuardInChild);
+    if (g_guardFd < 0)
         g_guardFd = OpenGuardFile();
-        g_guardPid = ::getpid();
-    }
     return g_guardFd;
 }
 
@@ -218,6 +225,13 @@ void MarkShare(int fd, unsigned access, unsigned shared)
         Lock(fd, F_OFD_SETLK, F_RDLCK, kLockBase + at, end - at);
         at = end;
     }
+}
+
+bool InUse(int fd)
+{
+    // Every handle with data access holds at least its "has" bytes; that and the data are the
+    // whole range.
+    return AnyOtherLock(fd);
 }
 
 bool DeleteConflict(int fd)

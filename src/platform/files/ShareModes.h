@@ -59,5 +59,8 @@ void MarkShare(int fd, unsigned access, unsigned shared);
 // With the guard held: true when the file may not be deleted or renamed now (some handle does
 // not share delete, or another program holds a lock on its data).
 bool DeleteConflict(int fd);
+// With the guard held: true when any handle but `fd` has the file open with data access, or
+// another program holds a lock on its data: what a handle sharing nothing would conflict with.
+bool InUse(int fd);
 
 } // namespace lumexa::platform::files

@@ -100,12 +100,31 @@ void SpaceAccount::Shrink(std::uint64_t oldSize, std::uint64_t newSize)
     m_used = m_used > released ? m_used - released : 0;
 }
 
+std::uint64_t SpaceAccount::Reserve(std::uint64_t bytes)
+{
+    std::lock_guard lock(m_mutex);
+    WalkIfNeeded(false);
+    if (m_used > m_capacity || m_capacity - m_used < bytes)
+        return 0;
+    m_used += bytes;
+    return m_generation;
+}
+
+void SpaceAccount::Settle(std::uint64_t generation, std::uint64_t reserved, std::uint64_t used)
+{
+    std::lock_guard lock(m_mutex);
+    if (generation != m_generation)
+        return;
+    m_used = (m_used > reserved ? m_used - reserved : 0) + used;
+}
+
 void SpaceAccount::WalkIfNeeded(bool fresh)
 {
     const auto now = std::chrono::steady_clock::now();
     if (m_walked && !(fresh && now - m_walkedAt > std::chrono::seconds(1)))
         return;
     m_used = UsedBytesUnder(m_hostRoot, m_clusterSize);
+    ++m_generation;
     m_walked = true;
     m_walkedAt = now;
 }

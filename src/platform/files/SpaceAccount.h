@@ -28,6 +28,13 @@ public:
     // A file shrank (truncation, deletion with size 0 as `newSize`, an unused reservation).
     void Shrink(std::uint64_t oldSize, std::uint64_t newSize);
 
+    // For an append whose starting size is learnt only after it: reserves `bytes` when they
+    // are free and returns the figure's generation (0 when they are not). Settle replaces the
+    // reservation by what the append used, unless the figure was walked again meanwhile (the
+    // walk counted the file as it then was, and no reservation).
+    std::uint64_t Reserve(std::uint64_t bytes);
+    void Settle(std::uint64_t generation, std::uint64_t reserved, std::uint64_t used);
+
 private:
     void WalkIfNeeded(bool fresh);
 
@@ -37,6 +44,7 @@ private:
     std::mutex m_mutex;
     bool m_walked = false;
     std::uint64_t m_used = 0;
+    std::uint64_t m_generation = 0; // counts the walks
     std::chrono::steady_clock::time_point m_walkedAt;
 };
 
