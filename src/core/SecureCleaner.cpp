@@ -145,6 +145,10 @@ bool TSecureCleaner::EraseFile(const std::string& file, bool allowPlainDelete, s
     bool result = false;
     if (Analysing()) {
         result = true;
+    } else if (!Overwrites()) {
+        // Nothing to overwrite: the plain delete itself keeps a file that is in use, in the same
+        // step as it looks, instead of a look through one handle and a delete by the path.
+        result = allowPlainDelete && Files().DeleteFileIfUnused(file);
     } else if (!IsLocked(file)) {
         switch (Options.Method) {
         case MethodDoD:
@@ -171,6 +175,11 @@ bool TSecureCleaner::EraseFile(const std::string& file, bool allowPlainDelete, s
     }
     DoReportErased(file, result, size);
     return result;
+}
+
+bool TSecureCleaner::Overwrites() const
+{
+    return Options.Method >= MethodDoD && Options.Method <= MethodCustom;
 }
 
 bool TSecureCleaner::WriteBuffer(platform::FileHandle& handle, std::uint64_t count)
@@ -361,10 +370,13 @@ void TSecureCleaner::SweepFolder(std::string_view folder,
         return;
     const std::string path(folder);
     // The second enumeration reaches the subfolders the mask did not match; one that the first
-    // already swept is not swept again (in analysis it would be reported twice).
+    // already swept is not swept again (in analysis it would be reported twice). A mask that
+    // matches every name has already shown the first every subfolder, so there is none left to
+    // reach.
     std::vector<std::string> swept;
     SweepEntries(path, mask, mask, excludedFolders, excludedExtensions, recursive, true, swept);
-    if (!platform::Trim(mask).empty() && recursive)
+    const std::string trimmedMask = platform::Trim(mask);
+    if (!trimmedMask.empty() && trimmedMask != "*" && trimmedMask != "*.*" && recursive)
         SweepEntries(path, "*.*", mask, excludedFolders, excludedExtensions, recursive, false, swept);
     if (!Analysing() && removeWhenEmpty)
         Files().RemoveDirectory(path); // only when it is empty now
@@ -379,7 +391,10 @@ void TSecureCleaner::SweepEntries(const std::string& folder,
                                   bool filesToo,
                                   std::vector<std::string>& sweptFolders)
 {
-    auto find = Files().FindFirstFile(platform::JoinPath(folder, pattern));
+    // A pass for subfolders only asks for folders: the files beside them are not looked at.
+    auto find =
+        Files().FindFirstFileEx(platform::JoinPath(folder, pattern),
+                                filesToo ? platform::FindSearch::NameMatch : platform::FindSearch::LimitToDirectories);
     if (!find)
         return;
     do {

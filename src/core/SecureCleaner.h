@@ -173,6 +173,8 @@ protected:
 private:
     void PrepareBuffer();
     bool IsLocked(const std::string& path) const;
+    // True for the methods that overwrite a file before it goes (1 to 5).
+    bool Overwrites() const;
     // SecureDeleteFile from its report on, for a file known to exist with `size` bytes.
     bool EraseFile(const std::string& file, bool allowPlainDelete, std::uint64_t size);
     bool OverwritePasses(const std::string& path, int passes);

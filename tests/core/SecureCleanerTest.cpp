@@ -388,9 +388,36 @@ TEST_F(SecureCleanerTest, AReadOnlyFileCountsAsLocked)
 {
     WriteFile("C:\\docs\\ro.txt", "r");
     ASSERT_TRUE(machine().Files().SetFileAttributes("C:\\docs\\ro.txt", platform::FILE_ATTRIBUTE_READONLY));
-    auto cleaner = Cleaner(MethodDoD);
-    EXPECT_FALSE(cleaner->SecureDeleteFile("C:\\docs\\ro.txt", true));
-    EXPECT_EQ(ReadFile("C:\\docs\\ro.txt"), "r");
+    for (std::uint8_t method : {MethodDoD, MethodNone}) {
+        auto cleaner = Cleaner(method);
+        EXPECT_FALSE(cleaner->SecureDeleteFile("C:\\docs\\ro.txt", true)) << "case: method " << int(method);
+        EXPECT_EQ(ReadFile("C:\\docs\\ro.txt"), "r") << "case: method " << int(method);
+    }
+}
+
+TEST_F(SecureCleanerTest, AFileInUseStaysEvenWhenItsHandleSharesDelete)
+{
+    // DeleteFile alone would take a file whose every handle shares delete; a file in use is
+    // kept whatever its handles share, by every method.
+    WriteFile("C:\\docs\\open.txt", "in use");
+    auto held = machine().Files().CreateFile("C:\\docs\\open.txt",
+                                             platform::GENERIC_READ,
+                                             platform::FILE_SHARE_READ | platform::FILE_SHARE_WRITE |
+                                                 platform::FILE_SHARE_DELETE,
+                                             platform::Disposition::OpenExisting);
+    ASSERT_TRUE(held);
+    for (std::uint8_t method : {MethodNone, MethodDoD}) {
+        m_reports.clear();
+        auto cleaner = Cleaner(method);
+        EXPECT_FALSE(cleaner->SecureDeleteFile("C:\\docs\\open.txt", true)) << "case: method " << int(method);
+        EXPECT_EQ(m_reports, (std::vector<Report>{{"C:\\docs\\open.txt", 97, false, 6}}))
+            << "case: method " << int(method);
+    }
+    EXPECT_EQ(Names("C:\\docs"), std::vector<std::string>{"open.txt"});
+    held.reset();
+    m_reports.clear();
+    EXPECT_TRUE(Cleaner(MethodNone)->SecureDeleteFile("C:\\docs\\open.txt", true)) << "closed, it goes";
+    EXPECT_TRUE(Names("C:\\docs").empty());
 }
 
 // ---- Gutmann
