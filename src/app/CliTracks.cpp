@@ -17,6 +17,7 @@
 #include "core/EraseSummary.h"
 #include "core/GeneralCleanerThread.h"
 #include "core/Helpers.h"
+#include "core/Items.h"
 #include "core/MessageTable.h"
 #include "core/RunReports.h"
 #include "core/SecureDeleteHelpers.h"
@@ -35,7 +36,7 @@ namespace {
 using nlohmann::ordered_json;
 using platform::Machine;
 
-constexpr std::uint8_t kLastRunItem = 21;
+constexpr std::uint8_t kLastRunItem = core::ItemLastRun;
 
 // ---------------------------------------------------------------------------------------------
 // Dates and times of the command line.

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "core/Items.h"
 #include "core/SecureCleaner.h"
 #include "platform/Types.h"
 
@@ -15,8 +16,8 @@ namespace lumexa::cleaners {
 class TChromeCleanerThread : public core::TSecureCleaner
 {
 public:
-    static constexpr std::uint8_t FirstItem = 82;
-    static constexpr std::uint8_t LastItem = 85;
+    static constexpr std::uint8_t FirstItem = core::ChromeItems.first;
+    static constexpr std::uint8_t LastItem = core::ChromeItems.last;
 
     // Created suspended with the deletion settings of `source`; the other two arguments are
     // accepted for the run's sake and not used.

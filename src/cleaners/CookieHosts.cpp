@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "cleaners/IECleaner.h"
+#include "core/Items.h"
 #include "core/SecureDeleteOptions.h"
 #include "platform/FileSystem.h"
 #include "platform/Machine.h"
@@ -92,14 +93,13 @@ std::vector<std::string> TypedWebUrls()
 
 std::unique_ptr<TIECleanerThread> NewIECookieLister(std::function<void(std::string host)> onHost)
 {
-    constexpr std::uint8_t IECookiesItem = 56;
     // The deletion settings source with the defaults: the analysis reads no deletion settings.
     constexpr std::uint8_t DefaultOptionsSource = 2;
     auto cleaner =
         std::make_unique<TIECleanerThread>(TIECleanerThread::ModeInternetExplorer, DefaultOptionsSource, true, 0);
     cleaner->Options.Method = core::MethodAnalysis;
     cleaner->Items.reset();
-    cleaner->Items.set(IECookiesItem);
+    cleaner->Items.set(core::ItemIECookies);
     cleaner->ReportDetail =
         [onHost = std::move(onHost)](
             const std::string&, const std::string& url, const std::string&, std::uint8_t, bool, std::int64_t) {

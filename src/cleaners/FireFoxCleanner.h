@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "cleaners/MozillaCleaner.h"
+#include "core/Items.h"
 #include "platform/SqliteDatabase.h"
 
 // The cleaner of Firefox's traces (items 76..81), in the profiles selected in the profiles
@@ -22,8 +23,8 @@ inline constexpr std::string_view DownloadsStatement = "delete from moz_download
 class TFireFoxCleanner : public TMozillaCleaner
 {
 public:
-    static constexpr std::uint8_t FirstItem = 76;
-    static constexpr std::uint8_t LastItem = 81;
+    static constexpr std::uint8_t FirstItem = core::FireFoxItems.first;
+    static constexpr std::uint8_t LastItem = core::FireFoxItems.last;
 
     // How long a database step waits for a lock before the database is reported as not erased.
     // A running Firefox holds its databases exclusively for as long as it runs.

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "core/Items.h"
 #include "core/SettingsManager.h"
 #include "platform/FileSystem.h"
 #include "platform/Machine.h"
@@ -28,7 +29,7 @@ constexpr const char* TypedUrlsKey = "Software\\Microsoft\\Internet Explorer\\Ty
 constexpr const char* IntelliFormsKey = "Software\\Microsoft\\Internet Explorer\\IntelliForms";
 constexpr const char* InternetSettingsKey = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Internet Settings";
 // The settings store item that reads Explorer's "History" shell folder.
-constexpr std::uint8_t HistoryFolderItem = 42;
+constexpr std::uint8_t HistoryFolderItem = core::ItemHistoryFolder;
 constexpr std::uint32_t ClearedAttributes =
     platform::FILE_ATTRIBUTE_READONLY | platform::FILE_ATTRIBUTE_HIDDEN | platform::FILE_ATTRIBUTE_SYSTEM;
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cleaners/KeepList.h"
+#include "core/Items.h"
 #include "core/SecureCleaner.h"
 #include "platform/Types.h"
 
@@ -34,10 +35,10 @@ class TIECleanerThread : public core::TSecureCleaner
 public:
     static constexpr std::uint8_t ModeInternetExplorer = 0;
     static constexpr std::uint8_t ModeAol = 1;
-    static constexpr std::uint8_t FirstIEItem = 55;
-    static constexpr std::uint8_t LastIEItem = 62;
-    static constexpr std::uint8_t FirstAolItem = 63;
-    static constexpr std::uint8_t LastAolItem = 66;
+    static constexpr std::uint8_t FirstIEItem = core::InternetExplorerItems.first;
+    static constexpr std::uint8_t LastIEItem = core::InternetExplorerItems.last;
+    static constexpr std::uint8_t FirstAolItem = core::AolItems.first;
+    static constexpr std::uint8_t LastAolItem = core::AolItems.last;
 
     // Created suspended with the deletion settings of `source` (0 the tracks eraser's, 2 the
     // defaults); loads both keep lists now. The last two arguments are accepted for the

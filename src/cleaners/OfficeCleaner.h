@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "core/Items.h"
 #include "core/SecureCleaner.h"
 #include "platform/Types.h"
 
@@ -16,8 +17,8 @@ namespace lumexa::cleaners {
 class TOfficeCleaner : public core::TSecureCleaner
 {
 public:
-    static constexpr std::uint8_t FirstItem = 110;
-    static constexpr std::uint8_t LastItem = 114;
+    static constexpr std::uint8_t FirstItem = core::OfficeItems.first;
+    static constexpr std::uint8_t LastItem = core::OfficeItems.last;
 
     // Created suspended with the deletion settings of `source`; the other two arguments are
     // accepted for the run's sake and not used.

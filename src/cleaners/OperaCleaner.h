@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/Items.h"
 #include "core/SecureCleaner.h"
 #include "platform/Types.h"
 
@@ -16,8 +17,8 @@ namespace lumexa::cleaners {
 class TOperaCleaner : public core::TSecureCleaner
 {
 public:
-    static constexpr std::uint8_t FirstItem = 72;
-    static constexpr std::uint8_t LastItem = 75;
+    static constexpr std::uint8_t FirstItem = core::OperaItems.first;
+    static constexpr std::uint8_t LastItem = core::OperaItems.last;
 
     // Created suspended with the deletion settings of `source`; the other two arguments are
     // accepted for the run's sake and not used.

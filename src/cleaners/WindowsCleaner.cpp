@@ -74,36 +74,36 @@ std::string TWindowsCleaner::WindowsFolder() const
 void TWindowsCleaner::CleanItem(std::uint8_t item)
 {
     switch (item) {
-    case 92:
+    case core::ItemTempFolder:
         // The temporary folder stays even when emptied (programs expect it), and the run's own
         // window copy, which lies in it, is one of KeptFiles.
         if (const std::string temp = TempFolder(); !temp.empty())
             SweepFolder(temp, "*.*", {}, {}, true, false);
         break;
-    case 93:
+    case core::ItemRecentDocuments:
         SweepSpecialFolder(platform::Csidl::Recent);
         DeleteRegistryKey(HKEY_CURRENT_USER, Explorer("RecentDocs"));
         break;
-    case 94:
+    case core::ItemRunHistory:
         DeleteRegistryKey(HKEY_CURRENT_USER, Explorer("RunMRU"));
         break;
-    case 95:
+    case core::ItemFindFilesHistory:
         DeleteRegistryKey(HKEY_CURRENT_USER, Explorer(DocFindKey));
         DeleteRegistryKey(HKEY_CURRENT_USER, SearchBar("ContainingTextMRU"));
         DeleteRegistryKey(HKEY_CURRENT_USER, SearchBar("FilesNamedMRU"));
         DeleteRegistryKey(HKEY_CURRENT_USER, "Software\\Microsoft\\Search Assistant\\ACMru\\5603");
         DeleteRegistryKey(HKEY_CURRENT_USER, "Software\\Microsoft\\Search Assistant\\ACMru\\5604");
         break;
-    case 96:
+    case core::ItemFindComputerHistory:
         DeleteRegistryKey(HKEY_CURRENT_USER, Explorer("FindComputerMRU"));
         DeleteRegistryKey(HKEY_CURRENT_USER, SearchBar("ComputerNameMRU"));
         DeleteRegistryKey(HKEY_CURRENT_USER, "Software\\Microsoft\\Search Assistant\\ACMru\\5001");
         DeleteRegistryKey(HKEY_CURRENT_USER, "Software\\Microsoft\\Search Assistant\\ACMru\\5647");
         break;
-    case 97:
+    case core::ItemRecycleBin:
         EmptyRecycleBin(0, "", platform::SHERB_NOCONFIRMATION);
         break;
-    case 98:
+    case core::ItemLastLogon:
         DeleteRegistryValue(
             HKEY_CURRENT_USER, "Software\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon", "DefaultUserName");
         DeleteRegistryValue(
@@ -111,41 +111,41 @@ void TWindowsCleaner::CleanItem(std::uint8_t item)
         DeleteRegistryValue(
             HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion\\Winlogon", "DefaultUserName");
         break;
-    case 99:
+    case core::ItemRasAutoDial:
         DeleteRegistryKey(HKEY_CURRENT_USER, "Software\\Microsoft\\RAS Autodial\\Addresses");
         break;
-    case 100:
+    case core::ItemNetworkCache:
         SweepSpecialFolder(platform::Csidl::NetHood);
         break;
-    case 101:
+    case core::ItemTelnetHistory:
         DeleteTelnetHistory();
         break;
-    case 102:
+    case core::ItemClipboard:
         if (!Analysing())
             Machine::Current().Clipboard().Empty();
         break;
-    case 103:
+    case core::ItemOpenSaveHistory:
         DeleteRegistryKey(HKEY_CURRENT_USER, Explorer("ComDlg32"));
         break;
-    case 104:
+    case core::ItemScandiskFiles:
         SweepWindowsFolder("*.chk");
         break;
-    case 105:
+    case core::ItemApplicationLogs:
         if (const std::string windows = WindowsFolder(); !windows.empty())
             SweepFolder(windows + "\\APPLOG", "*.*", {}, {}, true);
         break;
-    case 106:
+    case core::ItemRegistryBackup:
         DeleteRegistryBackups();
         break;
-    case 107:
+    case core::ItemRegistryFragments:
         SweepWindowsFolder("*.reg");
         break;
-    case 108:
+    case core::ItemRegistryStreams:
         DeleteRegistryKey(HKEY_CURRENT_USER, Explorer("StreamMRU"));
         DeleteRegistryKey(HKEY_CURRENT_USER, Explorer("Streams"));
         DeleteRegistryKey(HKEY_LOCAL_MACHINE, Explorer("Streams"));
         break;
-    case 109:
+    case core::ItemPagingFile:
         ClearPageFileAtShutdown();
         break;
     default:

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "core/Items.h"
 #include "core/SecureCleaner.h"
 #include "platform/Types.h"
 
@@ -18,8 +19,8 @@ class TWindowsCleaner : public core::TSecureCleaner
 {
 public:
     // The first and last item of the cleaner's range.
-    static constexpr std::uint8_t FirstItem = 92;
-    static constexpr std::uint8_t LastItem = 109;
+    static constexpr std::uint8_t FirstItem = core::WindowsItems.first;
+    static constexpr std::uint8_t LastItem = core::WindowsItems.last;
 
     // Created suspended with the deletion settings of `source`; the other two arguments are
     // accepted for the run's sake and not used.

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <string>
 
+#include "core/Items.h"
 #include "platform/Clock.h"
 
 // The statistics file "Reports\EraseSummary.ini" of the program folder: bytes erased per item
@@ -18,15 +19,6 @@
 // a run lose nothing.
 namespace lumexa::core {
 
-// Item groups of the statistics (and of the run report's first field).
-enum TItemGroup : int
-{
-    GroupInternet = 0,
-    GroupWindows = 1,
-    GroupPlugins = 2,
-    GroupEMail = 3,
-};
-inline constexpr std::size_t GroupCount = 4;
 
 // Kinds of SaveDiskCleanerCount.
 enum TDiskCleanerKind : int

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/EraseSummary.h"
+#include "core/Items.h"
 #include "platform/Thread.h"
 
 namespace lumexa::platform {
@@ -53,11 +54,6 @@ void SetCleanerFactory(int number, TCleanerFactory factory);
 bool HasCleanerFactory(int number);
 
 // The item range of each cleaner slot.
-struct TItemRange
-{
-    std::uint8_t first;
-    std::uint8_t last;
-};
 TItemRange CleanerItems(int number);
 
 // The selected plug-in definitions' names, in the order their files are listed. The plug-in

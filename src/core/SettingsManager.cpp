@@ -10,6 +10,7 @@
 #include <optional>
 #include <utility>
 
+#include "core/Items.h"
 #include "core/MessageTable.h"
 #include "platform/LastError.h"
 #include "platform/Machine.h"
@@ -562,7 +563,8 @@ const TItemInfo& ItemInfo(std::uint8_t item)
 
 bool IsTraceItem(std::uint8_t item)
 {
-    return (item >= 55 && item <= 89) || (item >= 92 && item <= 119);
+    return InternetItems.Contains(item) || WindowsItems.Contains(item) || OfficeItems.Contains(item) ||
+           MailItems.Contains(item);
 }
 
 bool TSettingsManager::ReadBool(std::uint8_t item)
@@ -649,13 +651,13 @@ std::string TSettingsManager::GetItemName(std::uint8_t item)
 
 int TSettingsManager::GetItemGroup(std::uint8_t item)
 {
-    if (item >= 55 && item <= 89)
-        return 0;
-    if (item == 120)
-        return 2;
-    if (item >= 115 && item <= 119)
-        return 3;
-    return 1;
+    if (InternetItems.Contains(item))
+        return GroupInternet;
+    if (item == ItemPlugins)
+        return GroupPlugins;
+    if (MailItems.Contains(item))
+        return GroupEMail;
+    return GroupWindows;
 }
 
 void TSettingsManager::ReadStartupPrograms(TStartUpProgramArr& list)

@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "cleaners/ProfilesFinder.h"
+#include "core/Items.h"
 #include "core/MessageTable.h"
 #include "core/SettingsManager.h"
 #include "platform/Dialogs.h"
@@ -101,7 +102,7 @@ constexpr std::array<TTabDef, 7> Tabs{{
 }};
 constexpr std::size_t FireFoxTab = 1;
 constexpr std::size_t NetscapeTab = 5;
-constexpr std::uint8_t FavoritesItem = 60;
+constexpr std::uint8_t FavoritesItem = core::ItemIEFavorites;
 
 QString Text(const char* key)
 {

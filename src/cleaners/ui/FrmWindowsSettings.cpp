@@ -11,16 +11,17 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "core/Items.h"
 #include "core/MessageTable.h"
 #include "core/SettingsManager.h"
 
 namespace lumexa::cleaners::ui {
 
 namespace {
-constexpr std::uint8_t FirstWindowsItem = 92;
-constexpr std::uint8_t LastWindowsItem = 109;
-constexpr std::uint8_t FirstOfficeItem = 110;
-constexpr std::uint8_t LastOfficeItem = 114;
+constexpr std::uint8_t FirstWindowsItem = core::WindowsItems.first;
+constexpr std::uint8_t LastWindowsItem = core::WindowsItems.last;
+constexpr std::uint8_t FirstOfficeItem = core::OfficeItems.first;
+constexpr std::uint8_t LastOfficeItem = core::OfficeItems.last;
 
 // The object name of each item's box, items 92..114 in order.
 constexpr std::array<std::string_view, LastOfficeItem - FirstWindowsItem + 1> BoxNames{

@@ -12,6 +12,7 @@
 
 #include "core/EraseSummary.h"
 #include "core/Helpers.h"
+#include "core/Items.h"
 #include "core/MessageTable.h"
 #include "core/SettingsManager.h"
 #include "core/ui/FrmPassword.h"
@@ -28,7 +29,7 @@
 namespace lumexa::core::ui {
 
 namespace {
-constexpr std::uint8_t ShowTipsItem = 29;
+constexpr std::uint8_t ShowTipsItem = ItemShowTips;
 constexpr int TipsDelayMs = 2500;
 
 platform::Machine& CurrentMachine()

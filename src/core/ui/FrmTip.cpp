@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "core/Items.h"
 #include "core/MessageTable.h"
 #include "core/SettingsManager.h"
 #include "core/ui/Style.h"
@@ -15,7 +16,7 @@
 namespace lumexa::core::ui {
 
 namespace {
-constexpr std::uint8_t ShowTipsItem = 29;
+constexpr std::uint8_t ShowTipsItem = ItemShowTips;
 }
 
 TFrmTip::TFrmTip(QWidget* parent)

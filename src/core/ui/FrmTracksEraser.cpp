@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "core/GeneralCleanerThread.h"
+#include "core/Items.h"
 #include "core/MessageTable.h"
 #include "core/RunReports.h"
 #include "core/SecureDeleteHelpers.h"
@@ -21,8 +22,8 @@
 namespace lumexa::core::ui {
 
 namespace {
-constexpr std::uint8_t LastRunItem = 21;
-constexpr std::uint8_t CloseAfterEraseItem = 28;
+constexpr std::uint8_t LastRunItem = ItemLastRun;
+constexpr std::uint8_t CloseAfterEraseItem = ItemCloseAfterErase;
 // The run itself polls its cleaners every 10 ms; the page looks as often for the run's end.
 constexpr int PollIntervalMs = 10;
 constexpr int ItemRole = Qt::UserRole;

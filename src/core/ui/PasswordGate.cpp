@@ -1,13 +1,14 @@
 #include "core/ui/PasswordGate.h"
 
+#include "core/Items.h"
 #include "core/SettingsManager.h"
 #include "platform/Text.h"
 
 namespace lumexa::core::ui {
 
 namespace {
-constexpr std::uint8_t PasswordEnabledItem = 31;
-constexpr std::uint8_t PasswordItem = 32;
+constexpr std::uint8_t PasswordEnabledItem = ItemPasswordEnabled;
+constexpr std::uint8_t PasswordItem = ItemPassword;
 } // namespace
 
 bool TPasswordGate::Open() const

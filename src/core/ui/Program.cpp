@@ -1,5 +1,6 @@
 #include "core/ui/Program.h"
 
+#include "core/Items.h"
 #include "core/MessageTable.h"
 #include "core/SettingsManager.h"
 #include "core/ui/Application.h"
@@ -19,9 +20,9 @@
 namespace lumexa::core::ui {
 
 namespace {
-constexpr std::uint8_t StartInTrayItem = 25;
-constexpr std::uint8_t SplashItem = 26;
-constexpr std::uint8_t ReinstallItem = 90;
+constexpr std::uint8_t StartInTrayItem = ItemStartInTray;
+constexpr std::uint8_t SplashItem = ItemSplashScreen;
+constexpr std::uint8_t ReinstallItem = ItemReinstall;
 constexpr std::string_view MutexName = "LumexaMUTEX";
 } // namespace
 
