@@ -109,8 +109,8 @@ private:
                         std::string& buffer,
                         THeadParse (*parse)(std::string_view),
                         bool wholeHeadLimit = false);
-    void PassThrough(const THttpHead& request, std::string leftover);
-    void Tunnel(const THttpHead& request, std::string leftover);
+    void PassThrough(const THttpHead& request, const std::string& leftover);
+    void Tunnel(const THttpHead& request, const std::string& leftover);
     bool Connect(const std::string& host, std::uint16_t port);
     // The loop guard's Via entry names this proxy instance. It goes only to a next hop on this
     // machine, the only place a loop can come back from (the proxy listens on loopback alone):
@@ -312,9 +312,9 @@ void TProxyExchange::Exchange()
     m_context.Target = request.Head.Target;
     m_context.Headers = request.Head.Headers;
     if (pass)
-        PassThrough(request.Head, std::move(leftover));
+        PassThrough(request.Head, leftover);
     else
-        Tunnel(request.Head, std::move(leftover));
+        Tunnel(request.Head, leftover);
 }
 
 void TProxyExchange::AddViaForLoopback(const TTcpSocket& outbound)
@@ -340,7 +340,7 @@ bool TProxyExchange::Connect(const std::string& host, std::uint16_t port)
     return true;
 }
 
-void TProxyExchange::PassThrough(const THttpHead& request, std::string leftover)
+void TProxyExchange::PassThrough(const THttpHead& request, const std::string& leftover)
 {
     // One consistent copy of the remote proxy for the whole exchange.
     const TRemoteProxy remote = m_settings.RemoteProxy();
@@ -457,7 +457,7 @@ bool TProxyExchange::CopyBody(TTcpSocket& from,
     return to.WriteAll(document, m_timeout);
 }
 
-void TProxyExchange::Tunnel(const THttpHead& request, std::string leftover)
+void TProxyExchange::Tunnel(const THttpHead& request, const std::string& leftover)
 {
     const TRemoteProxy remote = m_settings.RemoteProxy();
     if (remote.Type < 0) {
