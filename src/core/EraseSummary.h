@@ -19,7 +19,6 @@
 // a run lose nothing.
 namespace lumexa::core {
 
-
 // Kinds of SaveDiskCleanerCount.
 enum TDiskCleanerKind : int
 {
