@@ -73,6 +73,18 @@ protected:
                 " ('b', '2', 'x'' OR ''1''=''1'), ('c', '3', 'www.kept.org');");
     }
 
+    // The cookies CreateCookies made can be counted, and deleting them is refused.
+    static void ExpectReadsButNeverWrites(SqliteDatabase& db)
+    {
+        SqliteStatus status;
+        auto rows = db.Prepare("select count(*) from moz_cookies", status);
+        ASSERT_TRUE(rows) << status.message;
+        ASSERT_EQ(rows->Step(), SqliteStep::Row);
+        EXPECT_EQ(rows->ColumnInt64(0), 3);
+        rows.reset();
+        EXPECT_EQ(db.Execute("delete from moz_cookies").code & 0xFF, SQLITE_READONLY);
+    }
+
     std::unique_ptr<SqliteDatabase> Open(const std::string& path, SqliteStatus& status, int busyTimeoutMs = 2000)
     {
         return SqliteDatabase::Open(machine().Files(), path, status, busyTimeoutMs);
@@ -202,12 +214,7 @@ TEST_F(SqliteDatabaseTest, ReadOnlyAttributeOpensTheDatabaseForReadingOnly)
     SqliteStatus status;
     const auto db = Open(ZPath(), status);
     ASSERT_TRUE(db) << status.message;
-    auto rows = db->Prepare("select count(*) from moz_cookies", status);
-    ASSERT_TRUE(rows);
-    ASSERT_EQ(rows->Step(), SqliteStep::Row);
-    EXPECT_EQ(rows->ColumnInt64(0), 3);
-    rows.reset();
-    EXPECT_EQ(db->Execute("delete from moz_cookies").code & 0xFF, SQLITE_READONLY);
+    ExpectReadsButNeverWrites(*db);
 }
 
 TEST_F(SqliteDatabaseTest, OpenReadOnlyReadsButNeverWrites)
@@ -216,12 +223,7 @@ TEST_F(SqliteDatabaseTest, OpenReadOnlyReadsButNeverWrites)
     SqliteStatus status;
     const auto db = SqliteDatabase::OpenReadOnly(machine().Files(), ZPath(), status);
     ASSERT_TRUE(db) << status.message;
-    auto rows = db->Prepare("select count(*) from moz_cookies", status);
-    ASSERT_TRUE(rows);
-    ASSERT_EQ(rows->Step(), SqliteStep::Row);
-    EXPECT_EQ(rows->ColumnInt64(0), 3);
-    rows.reset();
-    EXPECT_EQ(db->Execute("delete from moz_cookies").code & 0xFF, SQLITE_READONLY);
+    ExpectReadsButNeverWrites(*db);
     RawConnection raw(HostDatabase());
     EXPECT_EQ(raw.Column("select count(*) from moz_cookies"), std::vector<std::string>{"3"});
     EXPECT_FALSE(SqliteDatabase::OpenReadOnly(machine().Files(), "C:\\missing.sqlite", status));

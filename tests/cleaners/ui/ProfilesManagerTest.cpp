@@ -161,6 +161,17 @@ protected:
         WriteFile(AppData + "\\Netscape\\Navigator\\profiles.ini",
                   "[Profile0]\r\nName=default\r\nIsRelative=1\r\nPath=Profiles/n5s6.default\r\n");
     }
+    // SeedProfiles and a second Firefox whose profile folder has the same name as the first
+    // one's ("abcd1234.default"); returns that folder.
+    std::string SeedProfilesWithATwin()
+    {
+        SeedProfiles();
+        const std::string twin = "C:\\Second\\abcd1234.default";
+        WriteFile("C:\\Second\\Mozilla\\Firefox\\profiles.ini",
+                  "[Profile0]\r\nName=twin\r\nIsRelative=0\r\nPath=" + twin + "\r\n");
+        WriteFile(twin + "\\prefs.js", "");
+        return twin;
+    }
     // Searches drive C: for the chosen browser and opens the results page.
     void SearchDriveC(TProfilesAction action)
     {
@@ -361,12 +372,7 @@ TEST_F(ProfilesManagerTest, SaveStoresEveryListedProfileWithItsTickAndKeepsOther
 
 TEST_F(ProfilesManagerTest, SaveNamesTheTickedProfilesAFolderOfTheSameNameDisplaced)
 {
-    SeedProfiles();
-    // A second Firefox whose profile folder has the same name as the first one's.
-    const std::string twin = "C:\\Second\\abcd1234.default";
-    WriteFile("C:\\Second\\Mozilla\\Firefox\\profiles.ini",
-              "[Profile0]\r\nName=twin\r\nIsRelative=0\r\nPath=" + twin + "\r\n");
-    WriteFile(twin + "\\prefs.js", "");
+    const std::string twin = SeedProfilesWithATwin();
     SearchDriveC(TProfilesAction::SearchFireFox);
     Tick(Results(), QStringLiteral("default"));
     Tick(Results(), QStringLiteral("twin"));
@@ -392,11 +398,7 @@ TEST_F(ProfilesManagerTest, SaveNamesTheTickedProfilesAFolderOfTheSameNameDispla
 
 TEST_F(ProfilesManagerTest, AnUntickedProfileNeverUnselectsATickedOneOfTheSameFolderName)
 {
-    SeedProfiles();
-    const std::string twin = "C:\\Second\\abcd1234.default";
-    WriteFile("C:\\Second\\Mozilla\\Firefox\\profiles.ini",
-              "[Profile0]\r\nName=twin\r\nIsRelative=0\r\nPath=" + twin + "\r\n");
-    WriteFile(twin + "\\prefs.js", "");
+    const std::string twin = SeedProfilesWithATwin();
     SearchDriveC(TProfilesAction::SearchFireFox);
     // The unticked profile is listed first: storing it unselected would undo the ticked one.
     Tick(Results(), QStringLiteral("default"), false);
