@@ -19,10 +19,6 @@ namespace {
 using platform::Machine;
 using namespace std::chrono_literals;
 
-constexpr std::uint8_t DisableLoggingItem = 30;
-constexpr std::uint8_t IndexDatItem = 61;
-constexpr std::uint8_t PagingFileItem = 109;
-constexpr std::uint8_t RunHistoryItem = 94;
 // How often the run's thread looks at its cleaner. The first looks come sooner (from
 // FirstPoll, doubling up to PollInterval): most slots of a run have nothing enabled and end at
 // once, and a whole interval of waiting for each of them was a fixed tenth of a second per run.
@@ -87,17 +83,17 @@ bool HasCleanerFactory(int number)
 
 TItemRange CleanerItems(int number)
 {
-    static constexpr TItemRange Ranges[CleanerCount] = {{92, 109},
-                                                        {110, 114},
-                                                        {55, 62},
-                                                        {63, 66},
-                                                        {67, 71},
-                                                        {72, 75},
-                                                        {76, 81},
-                                                        {82, 85},
-                                                        {86, 89},
-                                                        {120, 120},
-                                                        {115, 119}};
+    static constexpr TItemRange Ranges[CleanerCount] = {WindowsItems,
+                                                        OfficeItems,
+                                                        InternetExplorerItems,
+                                                        AolItems,
+                                                        NetscapeItems,
+                                                        OperaItems,
+                                                        FireFoxItems,
+                                                        ChromeItems,
+                                                        SafariItems,
+                                                        {ItemPlugins, ItemPlugins},
+                                                        MailItems};
     return number >= 0 && number < CleanerCount ? Ranges[number] : TItemRange{0, 0};
 }
 
@@ -120,29 +116,27 @@ std::vector<std::string> SelectedPluginNames()
 std::vector<TEraseListRow> BuildEraseList()
 {
     std::vector<TEraseListRow> rows;
-    AddRows(rows, 92, 109);
-    AddRows(rows, 110, 114);
-    AddRows(rows, 55, 89);
+    AddRows(rows, WindowsItems.first, WindowsItems.last);
+    AddRows(rows, OfficeItems.first, OfficeItems.last);
+    AddRows(rows, InternetItems.first, InternetItems.last);
     for (const std::string& name : SelectedPluginNames())
         rows.push_back({PluginRowCaption(name), PluginItem});
-    AddRows(rows, 115, 119);
+    AddRows(rows, MailItems.first, MailItems.last);
     return rows;
 }
 
 std::vector<TEraseListRow> BuildEraseList(const std::bitset<136>& items)
 {
     std::vector<TEraseListRow> rows;
-    AddChosenRows(rows, items, 92, 109);
-    AddChosenRows(rows, items, 110, 114);
-    AddChosenRows(rows, items, 55, 89);
-    AddChosenRows(rows, items, 115, 119);
+    for (const TItemRange range : {WindowsItems, OfficeItems, InternetItems, MailItems})
+        AddChosenRows(rows, items, range.first, range.last);
     return rows;
 }
 
 bool RestartWanted()
 {
-    return TSettingsManager::ReadBool(IndexDatItem) || TSettingsManager::ReadBool(PagingFileItem) ||
-           TSettingsManager::ReadBool(RunHistoryItem);
+    return TSettingsManager::ReadBool(ItemIEIndexDat) || TSettingsManager::ReadBool(ItemPagingFile) ||
+           TSettingsManager::ReadBool(ItemRunHistory);
 }
 
 void RestartWindows()
@@ -244,7 +238,7 @@ void TGeneralCleannerThread::Execute()
         m_reportPath = ReportsFolder() + name;
         m_windowCopyPath = tempFolder.empty() ? std::string() : tempFolder + name;
     }
-    m_loggingDisabled = !m_analysis && TSettingsManager::ReadBool(DisableLoggingItem);
+    m_loggingDisabled = !m_analysis && TSettingsManager::ReadBool(ItemDisableLogging);
     // The window copy exists from the start, empty until the first object.
     if (!m_windowCopyPath.empty())
         m_windowCopy = machine.Files().OpenForAppend(m_windowCopyPath);

@@ -105,7 +105,7 @@ std::string SanitizeLoggedName(std::string_view name)
 std::string RunReportLine(int group, std::string_view pluginName, std::string_view name, std::uint64_t size)
 {
     std::string line = std::to_string(group) + "%";
-    if (group == 2) {
+    if (group == GroupPlugins) {
         line += pluginName;
         line += '%';
     }
@@ -189,7 +189,7 @@ bool ReadRunReport(const std::string& path, std::string_view search, TReportList
         int group = 0;
         if (!TakeField(line, field) || !ParseNumber(field, group) || group < 0 || group >= 4)
             continue;
-        if (group == 2 && !TakeField(line, field))
+        if (group == GroupPlugins && !TakeField(line, field))
             continue;
         std::string_view name;
         std::uint64_t size = 0;

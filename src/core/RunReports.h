@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/Items.h"
 #include "platform/Clock.h"
 
 // The report files of the cleaning run, and their readers. A run writes its run report
@@ -16,7 +17,7 @@
 // "%", CR and LF inside a name are written as "-", so every line parses back.
 namespace lumexa::core {
 
-inline constexpr std::uint8_t PluginItem = 120;
+inline constexpr std::uint8_t PluginItem = ItemPlugins;
 
 // The name a run's reports take for a run starting at `start`.
 std::string ReportFileName(platform::TDateTime start);
