@@ -22,6 +22,7 @@
 #include "platform/Machine.h"
 #include "platform/RecycleBin.h"
 #include "platform/Registry.h"
+#include "support/HoldingChild.h"
 #include "support/MachineTest.h"
 
 namespace lumexa::core {
@@ -82,57 +83,6 @@ TSecureDeleteOptions MethodOptions(std::uint8_t method, std::int32_t times = 1, 
     options.OverwritePattern = pattern;
     return options;
 }
-
-// A child process that opens a file through the platform without any sharing and holds it
-// until released. Pipes synchronise both sides; nothing waits on time.
-class LockingChild
-{
-public:
-    LockingChild(const platform::FileSystemConfig& config, const std::string& path)
-    {
-        int ready[2];
-        int stop[2];
-        if (::pipe(ready) != 0 || ::pipe(stop) != 0)
-            return;
-        m_pid = ::fork();
-        if (m_pid == 0) {
-            ::close(ready[0]);
-            ::close(stop[1]);
-            platform::FileSystem files(config, nullptr);
-            auto held = files.CreateFile(path,
-                                         platform::GENERIC_READ | platform::GENERIC_WRITE,
-                                         platform::FILE_SHARE_NONE,
-                                         platform::Disposition::OpenExisting);
-            const char status = held ? 'y' : 'n';
-            (void)::write(ready[1], &status, 1);
-            char byte = 0;
-            (void)::read(stop[0], &byte, 1);
-            ::_exit(held ? 0 : 1);
-        }
-        ::close(ready[1]);
-        ::close(stop[0]);
-        m_stop = stop[1];
-        char status = 0;
-        m_holding = ::read(ready[0], &status, 1) == 1 && status == 'y';
-        ::close(ready[0]);
-    }
-    ~LockingChild()
-    {
-        if (m_pid > 0) {
-            ::close(m_stop);
-            int status = 0;
-            ::waitpid(m_pid, &status, 0);
-        }
-    }
-    LockingChild(const LockingChild&) = delete;
-    LockingChild& operator=(const LockingChild&) = delete;
-    bool Holding() const { return m_holding; }
-
-private:
-    pid_t m_pid = -1;
-    int m_stop = -1;
-    bool m_holding = false;
-};
 
 class SecureCleanerTest : public test::MachineTest
 {
@@ -359,7 +309,7 @@ TEST_F(SecureCleanerTest, MethodNoneDeletesOnlyWhenPlainDeletionIsAllowed)
 TEST_F(SecureCleanerTest, AFileLockedByAnotherProcessFailsAndStaysEvenWithPlainDelete)
 {
     WriteFile("C:\\docs\\locked.txt", "in use");
-    LockingChild child(FilesConfig(), "C:\\docs\\locked.txt");
+    test::HoldingChild child(test::OpenExclusively(FilesConfig(), "C:\\docs\\locked.txt"));
     ASSERT_TRUE(child.Holding());
     for (std::uint8_t method : {MethodNone, MethodDoD, MethodGutmann, MethodGost, MethodCustom}) {
         m_reports.clear();

@@ -13,6 +13,7 @@
 #include "platform/LastError.h"
 #include "platform/Machine.h"
 #include "platform/Shell.h"
+#include "support/HoldingChild.h"
 #include "support/MachineTest.h"
 
 namespace lumexa::platform {
@@ -164,34 +165,12 @@ TEST_F(RecycleBinTest, RecyclingFollowsTheRulesOfDeleteFile)
 TEST_F(RecycleBinTest, AFileHeldByAnotherProcessCannotBeRecycled)
 {
     WriteFile("C:\\docs\\held.txt", "held");
-    const FileSystemConfig config{machine().Config().drives};
-    int ready[2];
-    int stop[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    ASSERT_EQ(::pipe(stop), 0);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::close(ready[0]);
-        ::close(stop[1]);
-        FileSystem files(config, nullptr);
-        auto held = files.CreateFile("C:\\docs\\held.txt", GENERIC_READ, FILE_SHARE_NONE, Disposition::OpenExisting);
-        const char status = held ? 'y' : 'n';
-        (void)::write(ready[1], &status, 1);
-        char byte = 0;
-        (void)::read(stop[0], &byte, 1);
-        ::_exit(0);
-    }
-    ::close(ready[1]);
-    ::close(stop[0]);
-    char status = 0;
-    ASSERT_EQ(::read(ready[0], &status, 1), 1);
-    EXPECT_EQ(status, 'y');
+    test::HoldingChild child(test::OpenExclusively({machine().Config().drives}, "C:\\docs\\held.txt"));
+    ASSERT_TRUE(child.Holding());
     EXPECT_FALSE(Bin().Recycle("C:\\docs\\held.txt"));
     EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
     EXPECT_EQ(Bin().Query()->count, 0u);
-    ::close(stop[1]);
-    ::close(ready[0]);
-    ::waitpid(pid, nullptr, 0);
+    ASSERT_TRUE(child.Release());
     EXPECT_TRUE(Bin().Recycle("C:\\docs\\held.txt")) << "free once the other process is gone";
 }
 

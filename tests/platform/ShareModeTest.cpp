@@ -11,6 +11,7 @@
 #include "platform/FileSystem.h"
 #include "platform/FileSystemTest.h"
 #include "platform/LastError.h"
+#include "support/HoldingChild.h"
 #include "support/TempDir.h"
 
 namespace lumexa::test {
@@ -122,87 +123,6 @@ TEST_F(ShareModeTest, ShareModesHoldBetweenFileSystemInstances)
     EXPECT_FALSE(Open("C:\\work\\shared.txt", GENERIC_WRITE, SHARE_ALL));
     EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
     EXPECT_TRUE(Open("C:\\work\\shared.txt", GENERIC_READ, SHARE_ALL));
-}
-
-// A child process that takes something (`hold` returns whether it could) and keeps it until
-// told to stop or killed. The pipes synchronise both sides; nothing waits on time.
-class HoldingChild
-{
-public:
-    explicit HoldingChild(const std::function<bool()>& hold)
-    {
-        int ready[2];
-        int stop[2];
-        if (::pipe(ready) != 0 || ::pipe(stop) != 0)
-            return;
-        m_pid = ::fork();
-        if (m_pid == 0) {
-            ::close(ready[0]);
-            ::close(stop[1]);
-            const bool held = hold();
-            const char status = held ? 'y' : 'n';
-            (void)::write(ready[1], &status, 1);
-            char byte = 0;
-            (void)::read(stop[0], &byte, 1); // returns when the parent closes its end
-            ::_exit(held ? 0 : 1);
-        }
-        ::close(ready[1]);
-        ::close(stop[0]);
-        m_stop = stop[1];
-        char status = 0;
-        m_holding = ::read(ready[0], &status, 1) == 1 && status == 'y';
-        ::close(ready[0]);
-    }
-    ~HoldingChild() { Release(); }
-    HoldingChild(const HoldingChild&) = delete;
-    HoldingChild& operator=(const HoldingChild&) = delete;
-
-    bool Holding() const { return m_holding; }
-
-    // Lets the child close the file and exit; true when it exited normally.
-    bool Release()
-    {
-        if (m_pid <= 0)
-            return false;
-        ::close(m_stop);
-        return Reap();
-    }
-
-    bool Kill()
-    {
-        if (m_pid <= 0)
-            return false;
-        ::kill(m_pid, SIGKILL);
-        ::close(m_stop);
-        Reap();
-        return true;
-    }
-
-private:
-    bool Reap()
-    {
-        int status = 0;
-        ::waitpid(m_pid, &status, 0);
-        m_pid = -1;
-        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    }
-
-    pid_t m_pid = -1;
-    int m_stop = -1;
-    bool m_holding = false;
-};
-
-// The layer's own open, in a child process: no sharing at all.
-std::function<bool()> OpenExclusively(const FileSystemConfig& config, const std::string& path)
-{
-    return [config, path] {
-        // Kept until the child exits: its exit is what closes the handle.
-        static std::unique_ptr<FileSystem> files;
-        static std::unique_ptr<FileHandle> held;
-        files = std::make_unique<FileSystem>(config, nullptr);
-        held = files->CreateFile(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_NONE, Disposition::OpenExisting);
-        return held != nullptr;
-    };
 }
 
 // Another program's byte-range lock on the data, as SQLite takes it on an open database.
