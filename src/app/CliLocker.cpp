@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstddef>
 #include <cstdlib>
 #include <istream>
@@ -192,11 +193,9 @@ int LockOrUnlock(TCliContext& context, const TLockArgs& args, TLockMode mode)
     if (problems > 0)
         return context.Fail(std::string("nothing was ") + (mode == TLockMode::Lock ? "locked" : "unlocked") +
                             ": correct the paths above and run the command again");
-    std::vector<TLockRow> fileRows, folderRows;
-    for (const TLockRow& row : rows)
-        (row.type == filesecurity::TLockRowType::File ? fileRows : folderRows).push_back(row);
-    rows = fileRows;
-    rows.insert(rows.end(), folderRows.begin(), folderRows.end());
+    // Both runs take every row and process their own kind, the file rows first, as the pages do.
+    const auto fileRows = static_cast<int>(std::count_if(
+        rows.begin(), rows.end(), [](const TLockRow& row) { return row.type == filesecurity::TLockRowType::File; }));
     const filesecurity::TRunTargets targets = filesecurity::CollectRunTargets(rows, mode);
     const int total = static_cast<int>(targets.files.size());
     for (const std::string& skipped : targets.skipped)
@@ -214,22 +213,12 @@ int LockOrUnlock(TCliContext& context, const TLockArgs& args, TLockMode mode)
     }
     int done = 0, failed = 0, rejected = 0, kept = 0;
     bool goOn = true;
-    if (!fileRows.empty())
+    if (fileRows > 0)
         goOn = RunWorker<filesecurity::TFilesEncDec>(
-            context, fileRows, total, 0, *cipher, *hash, mode, *password, done, failed, rejected, kept);
-    if (goOn && !folderRows.empty())
-        RunWorker<filesecurity::TFolderEncDec>(context,
-                                               folderRows,
-                                               total,
-                                               static_cast<int>(fileRows.size()),
-                                               *cipher,
-                                               *hash,
-                                               mode,
-                                               *password,
-                                               done,
-                                               failed,
-                                               rejected,
-                                               kept);
+            context, rows, total, 0, *cipher, *hash, mode, *password, done, failed, rejected, kept);
+    if (goOn && fileRows < static_cast<int>(rows.size()))
+        RunWorker<filesecurity::TFolderEncDec>(
+            context, rows, total, fileRows, *cipher, *hash, mode, *password, done, failed, rejected, kept);
 
     if (mode == TLockMode::Lock) {
         context.out << done << " file(s) locked, " << failed << " failed\n";

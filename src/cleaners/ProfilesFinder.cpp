@@ -119,6 +119,24 @@ std::optional<TStoredProfileData> ParseStoredProfile(std::string_view data)
     return TStoredProfileData{path, data.back() == '1'};
 }
 
+TProfileChoices ChooseStoredProfiles(const std::vector<TStoredProfileData>& listed)
+{
+    TProfileChoices choices;
+    for (const TStoredProfileData& profile : listed) {
+        const std::string name = StoredProfileName(profile.path);
+        const auto same = std::find_if(choices.values.begin(), choices.values.end(), [&](const auto& value) {
+            return platform::EqualsNoCase(value.first, name);
+        });
+        if (same == choices.values.end())
+            choices.values.emplace_back(name, profile);
+        else if (profile.selected && !same->second.selected)
+            same->second = profile;
+        else if (profile.selected)
+            choices.notStored.push_back(profile.path);
+    }
+    return choices;
+}
+
 TSavedProfiles LoadSavedProfiles(std::string_view key)
 {
     TSavedProfiles profiles;

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/Thread.h"
@@ -72,6 +73,17 @@ struct TStoredProfileData
     bool selected = false;
 };
 std::optional<TStoredProfileData> ParseStoredProfile(std::string_view data);
+
+// What saving a list of profiles (path and tick, in list order) stores. A profile is stored
+// under its folder's name, so folders of one name share one value: the first ticked one takes
+// it (else the first listed), an unticked one never overwrites a ticked one's choice, and the
+// other ticked ones cannot be stored (`notStored`, in list order).
+struct TProfileChoices
+{
+    std::vector<std::pair<std::string, TStoredProfileData>> values; // value name, data
+    std::vector<std::string> notStored;
+};
+TProfileChoices ChooseStoredProfiles(const std::vector<TStoredProfileData>& listed);
 
 // The selected profiles stored under `key` (HKEY_LOCAL_MACHINE), in the registry's value
 // order. A missing key, a value that is not a string and data ParseStoredProfile refuses add

@@ -47,20 +47,14 @@ std::timed_mutex& RunMutex()
     return mutex;
 }
 
-void AddRows(std::vector<TEraseListRow>& rows, std::uint8_t first, std::uint8_t last)
+// The rows of the items of `range` that `chosen` takes, in number order.
+template <class Chosen> void AddRows(std::vector<TEraseListRow>& rows, TItemRange range, Chosen chosen)
 {
-    for (int item = first; item <= last; ++item)
-        if (TSettingsManager::ReadBool(static_cast<std::uint8_t>(item)))
-            rows.push_back(
-                {TSettingsManager::GetItemName(static_cast<std::uint8_t>(item)), static_cast<std::uint8_t>(item)});
-}
-
-void AddChosenRows(std::vector<TEraseListRow>& rows, const std::bitset<136>& items, int first, int last)
-{
-    for (int item = first; item <= last; ++item)
-        if (items.test(static_cast<std::size_t>(item)) && IsTraceItem(static_cast<std::uint8_t>(item)))
-            rows.push_back(
-                {TSettingsManager::GetItemName(static_cast<std::uint8_t>(item)), static_cast<std::uint8_t>(item)});
+    for (int number = range.first; number <= range.last; ++number) {
+        const auto item = static_cast<std::uint8_t>(number);
+        if (chosen(item))
+            rows.push_back({TSettingsManager::GetItemName(item), item});
+    }
 }
 
 } // namespace
@@ -116,12 +110,13 @@ std::vector<std::string> SelectedPluginNames()
 std::vector<TEraseListRow> BuildEraseList()
 {
     std::vector<TEraseListRow> rows;
-    AddRows(rows, WindowsItems.first, WindowsItems.last);
-    AddRows(rows, OfficeItems.first, OfficeItems.last);
-    AddRows(rows, InternetItems.first, InternetItems.last);
+    const auto enabled = [](std::uint8_t item) { return TSettingsManager::ReadBool(item); };
+    AddRows(rows, WindowsItems, enabled);
+    AddRows(rows, OfficeItems, enabled);
+    AddRows(rows, InternetItems, enabled);
     for (const std::string& name : SelectedPluginNames())
         rows.push_back({PluginRowCaption(name), PluginItem});
-    AddRows(rows, MailItems.first, MailItems.last);
+    AddRows(rows, MailItems, enabled);
     return rows;
 }
 
@@ -129,7 +124,7 @@ std::vector<TEraseListRow> BuildEraseList(const std::bitset<136>& items)
 {
     std::vector<TEraseListRow> rows;
     for (const TItemRange range : {WindowsItems, OfficeItems, InternetItems, MailItems})
-        AddChosenRows(rows, items, range.first, range.last);
+        AddRows(rows, range, [&](std::uint8_t item) { return items.test(item); });
     return rows;
 }
 

@@ -492,6 +492,7 @@ TStartUpResult Disable(Registry& registry, const TStartUpProgram& program)
         if (std::optional<platform::RegValue> value = runKey->QueryValue(program.Name);
             value && value->type != RegType::Sz) {
             record.commandLine = CommandText(*value);
+            value->name = "CommandLine"; // as the record holds it
             record.rawCommand = std::move(value);
         }
     if (!WriteDisabledRecord(registry, program.Name, record)) {
@@ -500,12 +501,8 @@ TStartUpResult Disable(Registry& registry, const TStartUpProgram& program)
         return Failure(Msg("strLX_MESSAGE900", {program.Name, place, cause}));
     }
     const std::optional<TDisabledRecord> stored = ReadDisabledRecord(registry, program.Name);
-    const auto rawOf = [](const TDisabledRecord& r) {
-        return r.rawCommand ? std::pair{r.rawCommand->type, r.rawCommand->data}
-                            : std::pair{RegType::Sz, std::vector<std::uint8_t>{}};
-    };
     if (!stored || stored->root != record.root || stored->keyPath != record.keyPath ||
-        stored->commandLine != record.commandLine || rawOf(*stored) != rawOf(record)) {
+        stored->commandLine != record.commandLine || stored->rawCommand != record.rawCommand) {
         RestoreDisabledRecord(registry, program.Name, previous);
         return Failure(Msg("strLX_MESSAGE904", {program.Name, place}));
     }

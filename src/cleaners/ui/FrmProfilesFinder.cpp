@@ -547,39 +547,20 @@ void TFrmProfilesFinder::Save()
                                                       platform::MessageButtons::YesNo}) != platform::DialogResult::Yes)
         return;
 
-    // A profile is stored under its folder's name, so two folders of one name share one value.
-    // The first ticked one takes it (else the first listed); the others cannot be stored, and
-    // an unticked one must not overwrite a ticked one's choice.
-    struct TChoice
-    {
-        std::string path;
-        bool ticked = false;
-    };
-    std::vector<std::pair<std::string, TChoice>> choices;
-    std::vector<std::string> notStored;
+    std::vector<TStoredProfileData> listed;
     for (int row = 0; row < rows; ++row) {
         const QTreeWidgetItem* item = m_results->topLevelItem(row);
-        const std::string path = core::ExcludeTrailingSlash(S(item->text(1)));
-        const bool ticked = item->checkState(0) == Qt::Checked;
-        const std::string name = StoredProfileName(path);
-        const auto same = std::find_if(choices.begin(), choices.end(), [&](const auto& choice) {
-            return platform::EqualsNoCase(choice.first, name);
-        });
-        if (same == choices.end()) {
-            choices.push_back({name, {path, ticked}});
-        } else if (ticked && !same->second.ticked) {
-            same->second = {path, true};
-        } else if (ticked) {
-            notStored.push_back(path);
-        }
+        listed.push_back({core::ExcludeTrailingSlash(S(item->text(1))), item->checkState(0) == Qt::Checked});
     }
+    const TProfileChoices choices = ChooseStoredProfiles(listed);
 
     const std::string key(ProfilesKey());
     const auto stored = platform::Machine::Current().Registry().Create(platform::HKEY_LOCAL_MACHINE, key);
     bool written = static_cast<bool>(stored);
-    for (std::size_t i = 0; written && i < choices.size(); ++i)
-        written =
-            stored->SetString(choices[i].first, choices[i].second.path + (choices[i].second.ticked ? ",1" : ",0"));
+    for (std::size_t i = 0; written && i < choices.values.size(); ++i) {
+        const auto& [name, profile] = choices.values[i];
+        written = stored->SetString(name, profile.path + (profile.selected ? ",1" : ",0"));
+    }
     if (!written) {
         // Saying "saved" here would leave the user believing the cleaners know the choice.
         platform::Dialogs().MessageBox(
@@ -590,10 +571,10 @@ void TFrmProfilesFinder::Save()
              platform::MessageButtons::Ok});
         return;
     }
-    if (!notStored.empty()) {
+    if (!choices.notStored.empty()) {
         // The window stays open, so the user can tick the other profile of that name instead.
         std::string list;
-        for (const std::string& path : notStored)
+        for (const std::string& path : choices.notStored)
             list += "\r\n" + path;
         platform::Dialogs().MessageBox({core::Msg("strLX_CAPTION935", {list}),
                                         core::Msg("strLX_CAPTION774"),

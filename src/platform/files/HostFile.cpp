@@ -14,6 +14,27 @@
 
 namespace lumexa::platform::files {
 
+namespace {
+
+// Writes `in[done, count)` to `fd`, going on after interruptions and short writes; `landed`
+// hears of each write's size as it lands. False, with the last error set, when a write fails.
+template <class Landed> bool WriteOut(int fd, const char* in, std::size_t count, std::size_t& done, Landed landed)
+{
+    while (done < count) {
+        const ssize_t put = ::write(fd, in + done, count - done);
+        if (put < 0) {
+            if (errno == EINTR)
+                continue;
+            return FailErrno();
+        }
+        done += static_cast<std::size_t>(put);
+        landed(static_cast<std::size_t>(put));
+    }
+    return true;
+}
+
+} // namespace
+
 HostFile::HostFile(Setup setup)
     : m_setup(std::move(setup))
 {}
@@ -77,19 +98,7 @@ bool HostFile::Write(const void* buffer, std::size_t count, std::size_t& done)
         if (reservedEnd < end)
             allowed = reservedEnd > start ? static_cast<std::size_t>(reservedEnd - start) : 0;
     }
-    const auto* in = static_cast<const char*>(buffer);
-    bool failed = false;
-    while (done < allowed) {
-        const ssize_t put = ::write(m_setup.fd, in + done, allowed - done);
-        if (put < 0) {
-            if (errno == EINTR)
-                continue;
-            failed = true;
-            FailErrno();
-            break;
-        }
-        done += static_cast<std::size_t>(put);
-    }
+    const bool failed = !WriteOut(m_setup.fd, static_cast<const char*>(buffer), allowed, done, [](std::size_t) {});
     // A complete write used all it reserved (the file now reaches at least reservedEnd).
     if (m_setup.space && reservedEnd > oldSize && done < allowed) {
         // Give back what a short or failed write did not use.
@@ -110,29 +119,18 @@ bool HostFile::Write(const void* buffer, std::size_t count, std::size_t& done)
 bool HostFile::AppendReserved(
     const void* buffer, std::size_t count, std::size_t& done, std::uint64_t generation, std::uint64_t reserved)
 {
-    const auto* in = static_cast<const char*>(buffer);
     std::uint64_t grown = 0;
-    bool failed = false;
-    while (done < count) {
-        const ssize_t put = ::write(m_setup.fd, in + done, count - done);
-        if (put < 0) {
-            if (errno == EINTR)
-                continue;
-            failed = true;
-            FailErrno();
-            break;
-        }
-        done += static_cast<std::size_t>(put);
+    const bool failed = !WriteOut(m_setup.fd, static_cast<const char*>(buffer), count, done, [&](std::size_t put) {
         // The append moved this handle's position to the end of what it wrote, so the file was
         // `end - put` bytes long when it landed, whoever else appends.
         const off_t end = ::lseek(m_setup.fd, 0, SEEK_CUR);
-        if (end < put) {
+        if (end < static_cast<off_t>(put)) {
             grown = std::max(grown, reserved); // cannot happen to a regular file: keep it all
-            continue;
+            return;
         }
         const auto after = static_cast<std::uint64_t>(end);
-        grown += m_setup.space->Rounded(after) - m_setup.space->Rounded(after - static_cast<std::uint64_t>(put));
-    }
+        grown += m_setup.space->Rounded(after) - m_setup.space->Rounded(after - put);
+    });
     m_setup.space->Settle(generation, reserved, grown);
     if (done > 0)
         MarkArchive();
