@@ -26,10 +26,10 @@ public:
         if (!::mkdtemp(pattern.data()))
             throw std::runtime_error("cannot create a temporary folder");
         m_folder = pattern;
-        std::string error;
-        m_registry = Registry::OpenDatabase(m_folder + "/registry.db", &error);
-        if (!m_registry)
-            throw std::runtime_error(error);
+        auto opened = Registry::OpenDatabase(m_folder + "/registry.db");
+        if (!opened)
+            throw std::runtime_error(opened.ErrorMessage());
+        m_registry = std::move(opened).Value();
     }
     ~TempRegistry()
     {

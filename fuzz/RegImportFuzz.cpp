@@ -23,11 +23,10 @@ namespace {
 
 std::unique_ptr<Registry> Fresh()
 {
-    std::string error;
-    auto registry = Registry::OpenDatabase(":memory:", &error);
+    auto registry = Registry::OpenDatabase(":memory:");
     if (!registry)
-        Crash("cannot open an in-memory registry", error);
-    return registry;
+        Crash("cannot open an in-memory registry", registry.ErrorMessage());
+    return std::move(registry).Value();
 }
 
 } // namespace

@@ -430,9 +430,13 @@ bool Machine::Initialise(std::string* error)
 {
     std::error_code ec;
     fs::create_directories(StateFolder(), ec);
-    m_registry = Registry::OpenDatabase(m_root + "/registry.db", error);
-    if (!m_registry)
+    auto registry = Registry::OpenDatabase(m_root + "/registry.db");
+    if (!registry) {
+        if (error)
+            *error = registry.ErrorMessage();
         return false;
+    }
+    m_registry = std::move(registry).Value();
     m_registry->SetAdministrator(!OsVersion().nt || m_config.administrator);
     FileSystemConfig files;
     files.drives = m_config.drives;

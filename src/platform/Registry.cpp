@@ -850,23 +850,19 @@ Registry::Registry(std::unique_ptr<Impl> impl)
 
 Registry::~Registry() = default;
 
-std::unique_ptr<Registry> Registry::OpenDatabase(const std::string& hostPath, std::string* error)
+Result<std::unique_ptr<Registry>> Registry::OpenDatabase(const std::string& hostPath)
 {
     auto impl = std::make_unique<Impl>();
     const int rc = sqlite3_open_v2(
         hostPath.c_str(), &impl->m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
     if (rc != SQLITE_OK) {
-        if (error)
-            *error = "cannot open " + hostPath + ": " + (impl->m_db ? sqlite3_errmsg(impl->m_db) : sqlite3_errstr(rc));
         SetLastError(Win32FromSqlite(rc));
-        return nullptr;
+        return Fail("cannot open " + hostPath + ": " + (impl->m_db ? sqlite3_errmsg(impl->m_db) : sqlite3_errstr(rc)));
     }
     const std::string reason = impl->Initialise();
     if (!reason.empty()) {
-        if (error)
-            *error = hostPath + ": " + reason;
         SetLastError(ERROR_BADDB);
-        return nullptr;
+        return Fail(hostPath + ": " + reason);
     }
     return std::unique_ptr<Registry>(new Registry(std::move(impl)));
 }

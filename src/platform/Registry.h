@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/Result.h"
 #include "platform/Types.h"
 
 // The machine's registry: five stored roots (HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER,
@@ -113,9 +114,9 @@ private:
 class Registry
 {
 public:
-    // Opens (creating when missing) the registry database at a host path. Returns nullptr and
-    // fills `error` when the file cannot be opened or is not a registry database.
-    static std::unique_ptr<Registry> OpenDatabase(const std::string& hostPath, std::string* error = nullptr);
+    // Opens (creating when missing) the registry database at a host path. Fails, naming the
+    // path and the cause, when the file cannot be opened or is not a registry database.
+    static Result<std::unique_ptr<Registry>> OpenDatabase(const std::string& hostPath);
     ~Registry();
     Registry(const Registry&) = delete;
     Registry& operator=(const Registry&) = delete;

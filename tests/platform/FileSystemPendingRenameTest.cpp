@@ -23,9 +23,9 @@ class FileSystemPendingRenameTest : public FileSystemFixture
 protected:
     void SetUp() override
     {
-        std::string error;
-        m_registry = Registry::OpenDatabase(Root() + "/registry.db", &error);
-        ASSERT_TRUE(m_registry) << error;
+        auto opened = Registry::OpenDatabase(Root() + "/registry.db");
+        ASSERT_TRUE(opened) << opened.ErrorMessage();
+        m_registry = std::move(opened).Value();
         m_files = std::make_unique<FileSystem>(Config(), m_registry.get());
     }
 

@@ -23,10 +23,9 @@ std::vector<std::uint8_t> Bytes(std::string_view text)
 
 std::unique_ptr<Registry> OpenFresh(const TempDir& dir, const std::string& name)
 {
-    std::string error;
-    auto reg = Registry::OpenDatabase(dir / name, &error);
-    EXPECT_TRUE(reg) << error;
-    return reg;
+    auto opened = Registry::OpenDatabase(dir / name);
+    EXPECT_TRUE(opened) << opened.ErrorMessage();
+    return opened ? std::move(opened).Value() : nullptr;
 }
 
 // Every key below `root\path` (depth first) with its values, for comparing two registries.

@@ -22,14 +22,21 @@ std::vector<std::uint8_t> Bytes(std::string_view text)
     return std::vector<std::uint8_t>(text.begin(), text.end());
 }
 
+// The registry at `path`, or nullptr when it does not open.
+std::unique_ptr<Registry> OpenOrNull(const std::string& path)
+{
+    auto opened = Registry::OpenDatabase(path);
+    return opened ? std::move(opened).Value() : nullptr;
+}
+
 class RegistryTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        std::string error;
-        reg = Registry::OpenDatabase(DbPath(), &error);
-        ASSERT_TRUE(reg) << error;
+        auto opened = Registry::OpenDatabase(DbPath());
+        ASSERT_TRUE(opened) << opened.ErrorMessage();
+        reg = std::move(opened).Value();
     }
 
     std::string DbPath() const { return dir / "registry.db"; }
@@ -44,7 +51,7 @@ TEST_F(RegistryTest, ReopenedDatabaseKeepsItsData)
 {
     ASSERT_TRUE(reg->Create(HKEY_CURRENT_USER, "Software\\Kept")->SetDword("n", 7));
     reg.reset();
-    reg = Registry::OpenDatabase(DbPath());
+    reg = OpenOrNull(DbPath());
     ASSERT_TRUE(reg);
     auto key = reg->Open(HKEY_CURRENT_USER, "Software\\Kept");
     ASSERT_TRUE(key);
@@ -63,13 +70,13 @@ TEST(RegistryOpenTest, RejectsAFileThatIsNotARegistryDatabase)
 {
     TempDir dir;
     test::WriteHostFile(dir / "text.db", std::string(4096, 'x'));
-    std::string error;
-    EXPECT_FALSE(Registry::OpenDatabase(dir / "text.db", &error));
-    EXPECT_NE(error.find("not a registry database"), std::string::npos) << error;
+    const auto text = Registry::OpenDatabase(dir / "text.db");
+    EXPECT_FALSE(text);
+    EXPECT_NE(text.ErrorMessage().find("not a registry database"), std::string::npos) << text.ErrorMessage();
 
-    error.clear();
-    EXPECT_FALSE(Registry::OpenDatabase(dir / "missing-folder/registry.db", &error));
-    EXPECT_FALSE(error.empty());
+    const auto missing = Registry::OpenDatabase(dir / "missing-folder/registry.db");
+    EXPECT_FALSE(missing);
+    EXPECT_FALSE(missing.ErrorMessage().empty());
 }
 
 // ---- Keys ---------------------------------------------------------------------------------
@@ -595,7 +602,7 @@ TEST_F(RegistryTest, RegistryDeleteValue)
 
 TEST_F(RegistryTest, SecondConnectionSeesEveryWriteAtOnce)
 {
-    auto other = Registry::OpenDatabase(DbPath());
+    auto other = OpenOrNull(DbPath());
     ASSERT_TRUE(other);
     auto writer = reg->Create(HKEY_CURRENT_USER, "Software\\Shared");
     auto reader = other->Open(HKEY_CURRENT_USER, "Software\\Shared");
@@ -663,7 +670,7 @@ TEST(RegistryProcessTest, WritesOfAnotherProcessAreSeenByTheNextRead)
         char go = 0;
         int status = 10;
         if (::read(toChild[0], &go, 1) == 1) {
-            auto child = Registry::OpenDatabase(path);
+            auto child = OpenOrNull(path);
             auto key = child ? child->Create(HKEY_CURRENT_USER, "Software\\Shared") : nullptr;
             std::uint32_t value = 0;
             status = 11;
@@ -680,7 +687,7 @@ TEST(RegistryProcessTest, WritesOfAnotherProcessAreSeenByTheNextRead)
     ::close(toChild[0]);
     ::close(toParent[1]);
 
-    auto reg = Registry::OpenDatabase(path);
+    auto reg = OpenOrNull(path);
     ASSERT_TRUE(reg);
     auto key = reg->Create(HKEY_CURRENT_USER, "Software\\Shared");
     ASSERT_TRUE(key->SetDword("FromParent", 1));
@@ -706,13 +713,13 @@ TEST(RegistryProcessTest, TwoProcessesWritingAtOnceBothSucceed)
     const std::string path = dir / "registry.db";
     {
         // Create the database before the fork, then close it: no connection crosses the fork.
-        auto reg = Registry::OpenDatabase(path);
+        auto reg = OpenOrNull(path);
         ASSERT_TRUE(reg);
         ASSERT_TRUE(reg->Create(HKEY_CURRENT_USER, "Software\\Busy"));
     }
     constexpr int kWrites = 150;
     auto writeMany = [&](const char* prefix) {
-        auto reg = Registry::OpenDatabase(path);
+        auto reg = OpenOrNull(path);
         if (!reg)
             return false;
         for (int i = 0; i < kWrites; ++i) {
@@ -732,7 +739,7 @@ TEST(RegistryProcessTest, TwoProcessesWritingAtOnceBothSucceed)
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
 
-    auto reg = Registry::OpenDatabase(path);
+    auto reg = OpenOrNull(path);
     ASSERT_TRUE(reg);
     EXPECT_EQ(reg->Open(HKEY_CURRENT_USER, "Software\\Busy\\child")->ValueNames().size(), std::size_t{kWrites});
     EXPECT_EQ(reg->Open(HKEY_CURRENT_USER, "Software\\Busy\\parent")->ValueNames().size(), std::size_t{kWrites});
