@@ -10,10 +10,11 @@
 #include <tuple>
 #include <utility>
 
-#include <sqlite3.h>
+#include <sqlite3.h> // result codes only: every call goes through platform/Sqlite.h
 
 #include "platform/LastError.h"
 #include "platform/RegFile.h"
+#include "platform/Sqlite.h"
 #include "platform/Text.h"
 
 // Storage: one SQLite database in WAL mode.
@@ -111,72 +112,62 @@ std::uint32_t Win32FromSqlite(int rc)
     }
 }
 
-const sqlite3_destructor_type kTransient = reinterpret_cast<sqlite3_destructor_type>(static_cast<std::intptr_t>(-1));
+void Check(const SqliteStatus& status)
+{
+    if (!status.Ok())
+        Throw(Win32FromSqlite(status.code));
+}
 
 // A cached prepared statement in use; reset (and its bindings cleared) when it goes, so no
-// read transaction is left open between calls.
+// read transaction is left open between calls. Every failure throws, so no step goes unchecked.
 class Statement
 {
 public:
-    explicit Statement(sqlite3_stmt* statement)
+    explicit Statement(SqliteStatement& statement)
         : m_statement(statement)
     {}
     ~Statement()
     {
-        sqlite3_reset(m_statement);
-        sqlite3_clear_bindings(m_statement);
+        m_statement.Reset();
+        m_statement.ClearBindings();
     }
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
 
     Statement& Bind(int index, std::int64_t value)
     {
-        Check(sqlite3_bind_int64(m_statement, index, value));
+        Check(m_statement.BindInt64(index, value));
         return *this;
     }
     Statement& BindText(int index, std::string_view text)
     {
-        Check(sqlite3_bind_text64(
-            m_statement, index, text.empty() ? "" : text.data(), text.size(), kTransient, SQLITE_UTF8));
+        Check(m_statement.BindText(index, text));
         return *this;
     }
     Statement& BindBlob(int index, std::span<const std::uint8_t> data)
     {
-        static const std::uint8_t empty = 0;
-        Check(sqlite3_bind_blob64(m_statement, index, data.empty() ? &empty : data.data(), data.size(), kTransient));
+        Check(m_statement.BindBlob(index, data));
         return *this;
     }
     // True for a row, false when done.
     bool Step()
     {
-        const int rc = sqlite3_step(m_statement);
-        if (rc == SQLITE_ROW)
+        switch (m_statement.Step()) {
+        case SqliteStep::Row:
             return true;
-        if (rc == SQLITE_DONE)
+        case SqliteStep::Done:
             return false;
-        Throw(Win32FromSqlite(rc));
+        case SqliteStep::Error:
+            break;
+        }
+        Throw(Win32FromSqlite(m_statement.LastStatus().code));
     }
-    std::int64_t Int(int column) const { return sqlite3_column_int64(m_statement, column); }
-    std::string Text(int column) const
-    {
-        const auto* text = sqlite3_column_text(m_statement, column);
-        const int size = sqlite3_column_bytes(m_statement, column);
-        return text ? std::string(reinterpret_cast<const char*>(text), static_cast<std::size_t>(size)) : std::string();
-    }
-    std::vector<std::uint8_t> Blob(int column) const
-    {
-        const auto* data = static_cast<const std::uint8_t*>(sqlite3_column_blob(m_statement, column));
-        const int size = sqlite3_column_bytes(m_statement, column);
-        return data ? std::vector<std::uint8_t>(data, data + size) : std::vector<std::uint8_t>();
-    }
+    std::int64_t Int(int column) const { return m_statement.ColumnInt64(column); }
+    std::string Text(int column) const { return m_statement.ColumnText(column); }
+    std::vector<std::uint8_t> Blob(int column) const { return m_statement.ColumnBlob(column); }
 
 private:
-    static void Check(int rc)
-    {
-        if (rc != SQLITE_OK)
-            Throw(Win32FromSqlite(rc));
-    }
-    sqlite3_stmt* m_statement;
+    SqliteStatement& m_statement;
 };
 
 std::vector<std::uint8_t> StringBytes(std::string_view text)
@@ -215,17 +206,10 @@ struct ChildKey
 class Registry::Impl
 {
 public:
-    ~Impl()
-    {
-        for (auto& entry : m_cache)
-            sqlite3_finalize(entry.second);
-        sqlite3_close(m_db);
-    }
-
-    sqlite3* m_db = nullptr;
+    SqliteConnection m_connection;
     std::mutex m_mutex;
     std::atomic<bool> m_admin{true};
-    std::map<const char*, sqlite3_stmt*> m_cache; // by the address of the SQL literal
+    std::map<const char*, SqliteStatement> m_cache; // by the address of the SQL literal
 
     // Runs `body` under the connection's lock; a Win32Failure (or a failed allocation)
     // becomes the thread's last error and `failed` is returned.
@@ -246,64 +230,44 @@ public:
     {
         auto found = m_cache.find(sql);
         if (found == m_cache.end()) {
-            sqlite3_stmt* statement = nullptr;
-            const int rc = sqlite3_prepare_v3(m_db, sql, -1, SQLITE_PREPARE_PERSISTENT, &statement, nullptr);
-            if (rc != SQLITE_OK)
-                Throw(Win32FromSqlite(rc));
-            found = m_cache.emplace(sql, statement).first;
+            SqliteStatus status;
+            SqliteStatement statement = m_connection.Prepare(sql, status, true);
+            Check(status);
+            found = m_cache.emplace(sql, std::move(statement)).first;
         }
         return Statement(found->second);
     }
 
-    void Exec(const char* sql)
-    {
-        const int rc = sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr);
-        if (rc != SQLITE_OK)
-            Throw(Win32FromSqlite(rc));
-    }
+    void Exec(const char* sql) { Check(m_connection.ExecuteScript(sql)); }
 
     // BEGIN IMMEDIATE .. COMMIT; rolled back unless committed.
     class WriteTransaction
     {
     public:
         explicit WriteTransaction(Impl& impl)
-            : m_impl(impl)
+            : m_transaction(impl.m_connection, SqliteTransaction::Kind::Immediate)
         {
-            impl.Exec("BEGIN IMMEDIATE");
+            Check(m_transaction.Begin());
         }
-        ~WriteTransaction()
-        {
-            if (!m_done)
-                sqlite3_exec(m_impl.m_db, "ROLLBACK", nullptr, nullptr, nullptr);
-        }
-        WriteTransaction(const WriteTransaction&) = delete;
-        WriteTransaction& operator=(const WriteTransaction&) = delete;
-        void Commit()
-        {
-            m_impl.Exec("COMMIT");
-            m_done = true;
-        }
+        void Commit() { Check(m_transaction.Commit()); }
 
     private:
-        Impl& m_impl;
-        bool m_done = false;
+        SqliteTransaction m_transaction;
     };
 
-    // A consistent snapshot for multi-statement reads (export).
+    // A consistent snapshot for multi-statement reads (export); it writes nothing, so ending
+    // it by a rollback loses nothing.
     class ReadTransaction
     {
     public:
         explicit ReadTransaction(Impl& impl)
-            : m_impl(impl)
+            : m_transaction(impl.m_connection, SqliteTransaction::Kind::Deferred)
         {
-            impl.Exec("BEGIN");
+            Check(m_transaction.Begin());
         }
-        ~ReadTransaction() { sqlite3_exec(m_impl.m_db, "COMMIT", nullptr, nullptr, nullptr); }
-        ReadTransaction(const ReadTransaction&) = delete;
-        ReadTransaction& operator=(const ReadTransaction&) = delete;
 
     private:
-        Impl& m_impl;
+        SqliteTransaction m_transaction;
     };
 
     // ---- Checks ----
@@ -367,7 +331,7 @@ public:
         Statement statement = Prepare("INSERT INTO keys(parent, name, fold) VALUES(?1, ?2, ?3)");
         statement.Bind(1, parent).BindText(2, name).BindText(3, FoldCase(name));
         statement.Step();
-        return sqlite3_last_insert_rowid(m_db);
+        return m_connection.LastInsertRowId();
     }
 
     // Walks `parts` below `start` whose stored path is `basePath`. Missing levels are created
@@ -457,7 +421,7 @@ public:
         Statement statement = Prepare("DELETE FROM vals WHERE key = ?1 AND fold = ?2");
         statement.Bind(1, key).BindText(2, FoldCase(name));
         statement.Step();
-        return sqlite3_changes(m_db) > 0;
+        return m_connection.Changes() > 0;
     }
 
     std::vector<RegValue> AllValues(std::int64_t key)
@@ -501,8 +465,6 @@ public:
     // Returns an empty string on success, else the reason.
     std::string Initialise()
     {
-        sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
-        sqlite3_extended_result_codes(m_db, 1);
         try {
             auto state = [this]() {
                 std::int64_t applicationId = 0;
@@ -573,10 +535,10 @@ public:
                 if (info.id != 0 && !KeyAlive(info.id))
                     return "the registry database is damaged: a root key is missing";
         } catch (const Win32Failure&) {
-            const int rc = sqlite3_errcode(m_db);
-            if ((rc & 0xFF) == SQLITE_NOTADB)
+            const SqliteStatus status = m_connection.LastStatus();
+            if (status.Primary() == SQLITE_NOTADB)
                 return "not a registry database";
-            return sqlite3_errmsg(m_db);
+            return status.message;
         }
         return {};
     }
@@ -853,11 +815,11 @@ Registry::~Registry() = default;
 Result<std::unique_ptr<Registry>> Registry::OpenDatabase(const std::string& hostPath)
 {
     auto impl = std::make_unique<Impl>();
-    const int rc = sqlite3_open_v2(
-        hostPath.c_str(), &impl->m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
-    if (rc != SQLITE_OK) {
-        SetLastError(Win32FromSqlite(rc));
-        return Fail("cannot open " + hostPath + ": " + (impl->m_db ? sqlite3_errmsg(impl->m_db) : sqlite3_errstr(rc)));
+    SqliteStatus status;
+    impl->m_connection = SqliteConnection::Open(hostPath, SqliteAccess::ReadWriteCreate, kBusyTimeoutMs, status);
+    if (!impl->m_connection) {
+        SetLastError(Win32FromSqlite(status.code));
+        return Fail("cannot open " + hostPath + ": " + status.message);
     }
     const std::string reason = impl->Initialise();
     if (!reason.empty()) {

@@ -6,68 +6,15 @@
 #include <string>
 #include <string_view>
 
-struct sqlite3;
-struct sqlite3_stmt;
+#include "platform/Sqlite.h"
 
 // SQLite databases of other programs (Firefox's places.sqlite, cookies.sqlite...), named by a
 // Windows path on the machine: any drive, Z:\ included for the host's own files. A database is
 // only ever opened, never created: a missing file fails instead of leaving an empty database in
-// a profile. Every failure is a value carrying SQLite's result code and message.
+// a profile. Every failure is a value carrying SQLite's result code and message (SqliteStatus).
 namespace lumexa::platform {
 
 class FileSystem;
-
-// SQLite's outcome of one call: code 0 (SQLITE_OK) or an extended result code with its text.
-struct SqliteStatus
-{
-    int code = 0;
-    std::string message;
-
-    bool Ok() const { return code == 0; }
-};
-
-enum class SqliteStep
-{
-    Row,  // a result row is ready to be read
-    Done, // the statement has run to completion
-    Error,
-};
-
-// One prepared statement, to be destroyed before its database. Parameters are numbered from 1 and columns from 0, as in
-// SQLite.
-class SqliteStatement
-{
-public:
-    ~SqliteStatement();
-    SqliteStatement(const SqliteStatement&) = delete;
-    SqliteStatement& operator=(const SqliteStatement&) = delete;
-
-    SqliteStatus BindText(int index, std::string_view value);
-    SqliteStatus BindInt64(int index, std::int64_t value);
-    // Makes the statement ready to run again with the same bindings.
-    void Reset();
-
-    SqliteStep Step();
-    // The failure of the last Step (Ok after a Row or Done).
-    const SqliteStatus& LastStatus() const { return m_status; }
-
-    int ColumnCount() const;
-    // The index of the result column named `name` (ignoring ASCII case, as SQL names are); -1
-    // when there is none.
-    int ColumnIndex(std::string_view name) const;
-    // The column of the current row as UTF-8 text; empty for NULL.
-    std::string ColumnText(int column) const;
-    std::int64_t ColumnInt64(int column) const;
-    bool ColumnIsNull(int column) const;
-
-private:
-    friend class SqliteDatabase;
-    SqliteStatement(sqlite3* db, sqlite3_stmt* statement);
-
-    sqlite3* m_db;
-    sqlite3_stmt* m_statement;
-    SqliteStatus m_status;
-};
 
 class SqliteDatabase
 {
@@ -107,12 +54,11 @@ public:
     const std::string& HostPath() const { return m_hostPath; }
 
 private:
-    SqliteDatabase(sqlite3* db, std::string hostPath);
+    SqliteDatabase(SqliteConnection connection, std::string hostPath);
     static std::unique_ptr<SqliteDatabase>
     OpenWith(const FileSystem& files, std::string_view path, SqliteStatus& status, int busyTimeoutMs, bool readOnly);
-    SqliteStatus StatusOf(int code) const;
 
-    sqlite3* m_db;
+    SqliteConnection m_connection;
     std::string m_hostPath;
 };
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <utility>
 
-#include <sqlite3.h>
+#include <sqlite3.h> // result codes only: every call goes through platform/Sqlite.h
 
 namespace lumexa::platform {
 
@@ -11,9 +11,9 @@ namespace {
 
 constexpr int kBusyTimeoutMs = 5000;
 
-std::uint32_t Win32FromSqlite(int rc)
+std::uint32_t Win32FromSqlite(const SqliteStatus& status)
 {
-    switch (rc & 0xFF) {
+    switch (status.Primary()) {
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
         return ERROR_BUSY;
@@ -33,63 +33,55 @@ std::uint32_t Win32FromSqlite(int rc)
     }
 }
 
-[[noreturn]] void Throw(int rc)
+void Check(const SqliteStatus& status)
 {
-    throw StateDatabase::Failure{Win32FromSqlite(rc)};
+    if (!status.Ok())
+        throw StateDatabase::Failure{Win32FromSqlite(status)};
 }
-
-const sqlite3_destructor_type kTransient = reinterpret_cast<sqlite3_destructor_type>(static_cast<std::intptr_t>(-1));
 
 } // namespace
 
-StateDatabase::Statement::Statement(sqlite3* db, const char* sql)
+StateDatabase::Statement::Statement(SqliteConnection& connection, const char* sql)
 {
-    const int rc = sqlite3_prepare_v2(db, sql, -1, &m_statement, nullptr);
-    if (rc != SQLITE_OK)
-        Throw(rc);
-}
-
-StateDatabase::Statement::~Statement()
-{
-    sqlite3_finalize(m_statement);
+    SqliteStatus status;
+    m_statement = connection.Prepare(sql, status);
+    Check(status);
 }
 
 StateDatabase::Statement& StateDatabase::Statement::Bind(int index, std::int64_t value)
 {
-    if (const int rc = sqlite3_bind_int64(m_statement, index, value); rc != SQLITE_OK)
-        Throw(rc);
+    Check(m_statement.BindInt64(index, value));
     return *this;
 }
 
 StateDatabase::Statement& StateDatabase::Statement::BindText(int index, std::string_view text)
 {
-    const int rc =
-        sqlite3_bind_text64(m_statement, index, text.empty() ? "" : text.data(), text.size(), kTransient, SQLITE_UTF8);
-    if (rc != SQLITE_OK)
-        Throw(rc);
+    Check(m_statement.BindText(index, text));
     return *this;
 }
 
 bool StateDatabase::Statement::Step()
 {
-    const int rc = sqlite3_step(m_statement);
-    if (rc == SQLITE_ROW)
+    switch (m_statement.Step()) {
+    case SqliteStep::Row:
         return true;
-    if (rc == SQLITE_DONE)
+    case SqliteStep::Done:
         return false;
-    Throw(rc);
+    case SqliteStep::Error:
+        break;
+    }
+    Check(m_statement.LastStatus());
+    return false; // a failed step always carries its failure
 }
 
 std::int64_t StateDatabase::Statement::Int(int column) const
 {
-    return sqlite3_column_int64(m_statement, column);
+    return m_statement.ColumnInt64(column);
 }
 
 std::string StateDatabase::Statement::Text(int column) const
 {
-    const auto* text = sqlite3_column_text(m_statement, column);
-    const int size = sqlite3_column_bytes(m_statement, column);
-    return text ? std::string(reinterpret_cast<const char*>(text), static_cast<std::size_t>(size)) : std::string();
+    return m_statement.ColumnText(column);
 }
 
 StateDatabase::StateDatabase(std::string hostPath, std::string schema, std::int32_t applicationId)
@@ -98,67 +90,51 @@ StateDatabase::StateDatabase(std::string hostPath, std::string schema, std::int3
     , m_applicationId(applicationId)
 {}
 
-StateDatabase::~StateDatabase()
-{
-    sqlite3_close(m_db);
-}
+StateDatabase::~StateDatabase() = default;
 
 void StateDatabase::Exec(const char* sql)
 {
-    if (const int rc = sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr); rc != SQLITE_OK)
-        Throw(rc);
+    Check(m_connection.ExecuteScript(sql));
 }
 
 std::int64_t StateDatabase::Changes() const
 {
-    return sqlite3_changes(m_db);
+    return m_connection.Changes();
 }
 
 void StateDatabase::Open()
 {
-    if (m_db)
+    if (m_connection)
         return;
-    sqlite3* db = nullptr;
-    const int rc = sqlite3_open_v2(m_hostPath.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-    if (rc != SQLITE_OK) {
-        sqlite3_close(db);
+    SqliteStatus status;
+    SqliteConnection connection =
+        SqliteConnection::Open(m_hostPath, SqliteAccess::ReadWriteCreate, kBusyTimeoutMs, status);
+    if (!connection)
         throw Failure{ERROR_CANTOPEN};
+    std::int64_t applicationId = 0;
+    {
+        Statement statement(connection, "PRAGMA application_id");
+        if (statement.Step())
+            applicationId = statement.Int(0);
     }
-    sqlite3_busy_timeout(db, kBusyTimeoutMs);
-    sqlite3_extended_result_codes(db, 1);
-    m_db = db;
-    try {
-        std::int64_t applicationId = 0;
-        {
-            Statement statement = Prepare("PRAGMA application_id");
-            if (statement.Step())
-                applicationId = statement.Int(0);
-        }
-        if (applicationId != 0 && applicationId != m_applicationId)
-            throw Failure{ERROR_BADDB};
-        {
-            Statement statement = Prepare("PRAGMA journal_mode = WAL");
-            statement.Step();
-        }
-        if (applicationId == 0) {
-            // Another process may be creating the same file: the tables are created if missing,
-            // inside one write transaction, so both end with one schema.
-            Exec("BEGIN IMMEDIATE");
-            try {
-                Exec(m_schema.c_str());
-                const std::string mark = "PRAGMA application_id = " + std::to_string(m_applicationId);
-                Exec(mark.c_str());
-                Exec("COMMIT");
-            } catch (const Failure&) {
-                sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
-                throw;
-            }
-        }
-    } catch (const Failure&) {
-        sqlite3_close(m_db);
-        m_db = nullptr;
-        throw;
+    if (applicationId != 0 && applicationId != m_applicationId)
+        throw Failure{ERROR_BADDB};
+    {
+        Statement statement(connection, "PRAGMA journal_mode = WAL");
+        statement.Step(); // the row names the mode; a failure throws
     }
+    if (applicationId == 0) {
+        // Another process may be creating the same file: the tables are created if missing,
+        // inside one write transaction, so both end with one schema.
+        SqliteTransaction transaction(connection);
+        Check(transaction.Begin());
+        Check(connection.ExecuteScript(m_schema.c_str()));
+        const std::string mark = "PRAGMA application_id = " + std::to_string(m_applicationId);
+        Check(connection.ExecuteScript(mark.c_str()));
+        Check(transaction.Commit());
+    }
+    // Kept only once it is fully set up, so a failure above leaves the next call to try again.
+    m_connection = std::move(connection);
 }
 
 } // namespace lumexa::platform

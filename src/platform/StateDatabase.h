@@ -7,9 +7,7 @@
 #include <string_view>
 
 #include "platform/LastError.h"
-
-struct sqlite3;
-struct sqlite3_stmt;
+#include "platform/Sqlite.h"
 
 // A small SQLite database in the machine's state folder, for what Windows keeps outside files
 // and registry (the URL cache index, the URL history). Opened on first use (read-write,
@@ -28,11 +26,11 @@ public:
     };
 
     // A prepared statement in use; reset when it goes, so no read is left open between calls.
+    // Every failure throws (and Run reports it), so no step goes unchecked.
     class Statement
     {
     public:
-        Statement(sqlite3* db, const char* sql);
-        ~Statement();
+        Statement(SqliteConnection& connection, const char* sql);
         Statement(const Statement&) = delete;
         Statement& operator=(const Statement&) = delete;
 
@@ -44,7 +42,7 @@ public:
         std::string Text(int column) const;
 
     private:
-        sqlite3_stmt* m_statement = nullptr;
+        SqliteStatement m_statement;
     };
 
     // `schema` holds the CREATE statements; `applicationId` marks the file as ours, so that a
@@ -70,7 +68,7 @@ public:
         return failed;
     }
 
-    Statement Prepare(const char* sql) { return Statement(m_db, sql); }
+    Statement Prepare(const char* sql) { return Statement(m_connection, sql); }
     void Exec(const char* sql);
     // Rows changed by the last statement.
     std::int64_t Changes() const;
@@ -83,7 +81,7 @@ private:
     std::string m_hostPath;
     std::string m_schema;
     std::int32_t m_applicationId;
-    sqlite3* m_db = nullptr;
+    SqliteConnection m_connection;
     std::mutex m_mutex;
 };
 

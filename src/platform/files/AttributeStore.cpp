@@ -1,25 +1,13 @@
 #include "platform/files/AttributeStore.h"
 
-#include <sqlite3.h>
+#include <utility>
 
 namespace lumexa::platform::files {
 
 namespace {
 
-// Deletes a prepared statement when it goes out of scope.
-struct Statement
-{
-    sqlite3_stmt* stmt = nullptr;
-    Statement(sqlite3* db, const char* sql) { sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr); }
-    ~Statement() { sqlite3_finalize(stmt); }
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
-};
-
-void BindText(sqlite3_stmt* stmt, int index, const std::string& text)
-{
-    sqlite3_bind_text(stmt, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
-}
+// Other processes of the same machine share the store.
+constexpr int kBusyTimeoutMs = 5000;
 
 // "path is `root` or lies below it", written so that '%' and '_' in names mean nothing.
 constexpr const char* kUnder = "(path = ?1 OR substr(path, 1, length(?1) + 1) = ?1 || '/')";
@@ -28,90 +16,74 @@ constexpr const char* kUnder = "(path = ?1 OR substr(path, 1, length(?1) + 1) = 
 
 std::unique_ptr<AttributeStore> AttributeStore::Open(const std::string& hostPath)
 {
-    sqlite3* db = nullptr;
     const std::string name = hostPath.empty() ? std::string(":memory:") : hostPath;
-    if (sqlite3_open_v2(
-            name.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr) !=
-        SQLITE_OK) {
-        sqlite3_close(db);
+    SqliteStatus status;
+    SqliteConnection connection = SqliteConnection::Open(name, SqliteAccess::ReadWriteCreate, kBusyTimeoutMs, status);
+    if (!connection)
         return nullptr;
-    }
-    // Other processes of the same machine share the store.
-    sqlite3_busy_timeout(db, 5000);
-    sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
-    if (sqlite3_exec(db,
-                     "CREATE TABLE IF NOT EXISTS dosattrib (path TEXT PRIMARY KEY, inode INTEGER NOT NULL, "
-                     "record BLOB NOT NULL)",
-                     nullptr,
-                     nullptr,
-                     nullptr) != SQLITE_OK) {
-        sqlite3_close(db);
+    // Without WAL the store still works, only with readers and writers waiting on each other.
+    static_cast<void>(connection.ExecuteScript("PRAGMA journal_mode=WAL"));
+    if (!connection
+             .ExecuteScript("CREATE TABLE IF NOT EXISTS dosattrib (path TEXT PRIMARY KEY, inode INTEGER NOT NULL, "
+                            "record BLOB NOT NULL)")
+             .Ok())
         return nullptr;
-    }
-    return std::unique_ptr<AttributeStore>(new AttributeStore(db));
+    return std::unique_ptr<AttributeStore>(new AttributeStore(std::move(connection)));
 }
 
-AttributeStore::AttributeStore(sqlite3* db)
-    : m_db(db)
+AttributeStore::AttributeStore(SqliteConnection connection)
+    : m_connection(std::move(connection))
 {}
 
-AttributeStore::~AttributeStore()
-{
-    sqlite3_close(m_db);
-}
+AttributeStore::~AttributeStore() = default;
 
 std::optional<std::string> AttributeStore::Get(const std::string& hostPath, ino_t inode) const
 {
-    Statement query(m_db, "SELECT inode, record FROM dosattrib WHERE path = ?1");
-    if (!query.stmt)
+    SqliteStatus status;
+    SqliteStatement query = m_connection.Prepare("SELECT inode, record FROM dosattrib WHERE path = ?1", status);
+    if (!query || !query.BindText(1, hostPath).Ok() || query.Step() != SqliteStep::Row)
         return std::nullopt;
-    BindText(query.stmt, 1, hostPath);
-    if (sqlite3_step(query.stmt) != SQLITE_ROW)
+    if (static_cast<ino_t>(query.ColumnInt64(0)) != inode)
         return std::nullopt;
-    if (static_cast<ino_t>(sqlite3_column_int64(query.stmt, 0)) != inode)
-        return std::nullopt;
-    const auto* data = static_cast<const char*>(sqlite3_column_blob(query.stmt, 1));
-    const int size = sqlite3_column_bytes(query.stmt, 1);
-    return std::string(data ? data : "", static_cast<std::size_t>(size));
+    const std::vector<std::uint8_t> record = query.ColumnBlob(1);
+    return std::string(record.begin(), record.end());
 }
 
-void AttributeStore::Put(const std::string& hostPath, ino_t inode, const std::string& record)
+bool AttributeStore::Put(const std::string& hostPath, ino_t inode, const std::string& record)
 {
-    Statement insert(m_db, "INSERT OR REPLACE INTO dosattrib (path, inode, record) VALUES (?1, ?2, ?3)");
-    if (!insert.stmt)
-        return;
-    BindText(insert.stmt, 1, hostPath);
-    sqlite3_bind_int64(insert.stmt, 2, static_cast<sqlite3_int64>(inode));
-    sqlite3_bind_blob(insert.stmt, 3, record.data(), static_cast<int>(record.size()), SQLITE_TRANSIENT);
-    sqlite3_step(insert.stmt);
+    SqliteStatus status;
+    SqliteStatement insert =
+        m_connection.Prepare("INSERT OR REPLACE INTO dosattrib (path, inode, record) VALUES (?1, ?2, ?3)", status);
+    return insert && insert.BindText(1, hostPath).Ok() && insert.BindInt64(2, static_cast<std::int64_t>(inode)).Ok() &&
+           insert.BindBlob(3, std::string_view(record)).Ok() && insert.Step() == SqliteStep::Done;
 }
 
-void AttributeStore::Remove(const std::string& hostPath)
+bool AttributeStore::Remove(const std::string& hostPath)
 {
-    Execute((std::string("DELETE FROM dosattrib WHERE ") + kUnder).c_str(), hostPath);
+    return Execute(std::string("DELETE FROM dosattrib WHERE ") + kUnder, hostPath);
 }
 
-void AttributeStore::Rename(const std::string& from, const std::string& to)
+bool AttributeStore::Rename(const std::string& from, const std::string& to)
 {
-    sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    SqliteTransaction transaction(m_connection);
     // What was at the target is replaced, as the rename replaced it on the host.
-    Execute((std::string("DELETE FROM dosattrib WHERE ") + kUnder).c_str(), to);
-    Execute((std::string("UPDATE OR REPLACE dosattrib SET path = ?2 || substr(path, length(?1) + 1) WHERE ") + kUnder)
-                .c_str(),
-            from,
-            to);
-    sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr);
+    return transaction.Begin().Ok() && Execute(std::string("DELETE FROM dosattrib WHERE ") + kUnder, to) &&
+           Execute(std::string("UPDATE OR REPLACE dosattrib SET path = ?2 || substr(path, length(?1) + 1) WHERE ") +
+                       kUnder,
+                   from,
+                   to) &&
+           transaction.Commit().Ok();
 }
 
-bool AttributeStore::Execute(const char* sql, const std::string& first, const std::string& second) const
+bool AttributeStore::Execute(const std::string& sql, const std::string& first, const std::string& second)
 {
-    Statement statement(m_db, sql);
-    if (!statement.stmt)
+    SqliteStatus status;
+    SqliteStatement statement = m_connection.Prepare(sql, status);
+    if (!statement || !statement.BindText(1, first).Ok())
         return false;
-    BindText(statement.stmt, 1, first);
-    if (sqlite3_bind_parameter_count(statement.stmt) >= 2)
-        BindText(statement.stmt, 2, second);
-    return sqlite3_step(statement.stmt) == SQLITE_DONE;
+    if (statement.ParameterCount() >= 2 && !statement.BindText(2, second).Ok())
+        return false;
+    return statement.Step() == SqliteStep::Done;
 }
 
 } // namespace lumexa::platform::files

@@ -6,7 +6,7 @@
 
 #include <sys/types.h>
 
-struct sqlite3;
+#include "platform/Sqlite.h"
 
 // Where the host file system refuses extended attributes, the DOS records live in a small
 // SQLite table beside the drive instead, keyed by host path. The inode is stored with each
@@ -23,18 +23,22 @@ public:
     AttributeStore(const AttributeStore&) = delete;
     AttributeStore& operator=(const AttributeStore&) = delete;
 
+    // The record of a path; nullopt when there is none, or when the store cannot be read, so
+    // that the attributes are then derived from the host file as on a store-less host.
     std::optional<std::string> Get(const std::string& hostPath, ino_t inode) const;
-    void Put(const std::string& hostPath, ino_t inode, const std::string& record);
+    // The changes return false when the store could not be changed (busy past its timeout,
+    // disk full...); a change is made whole or not at all.
+    bool Put(const std::string& hostPath, ino_t inode, const std::string& record);
     // Drops the records of a path and of everything below it.
-    void Remove(const std::string& hostPath);
+    bool Remove(const std::string& hostPath);
     // Moves the records of a path and of everything below it (a renamed folder).
-    void Rename(const std::string& from, const std::string& to);
+    bool Rename(const std::string& from, const std::string& to);
 
 private:
-    explicit AttributeStore(sqlite3* db);
-    bool Execute(const char* sql, const std::string& first, const std::string& second = {}) const;
+    explicit AttributeStore(SqliteConnection connection);
+    bool Execute(const std::string& sql, const std::string& first, const std::string& second = {});
 
-    sqlite3* m_db;
+    mutable SqliteConnection m_connection; // SQLite serialises its use
 };
 
 } // namespace lumexa::platform::files
