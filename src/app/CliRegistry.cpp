@@ -200,10 +200,9 @@ int Import(TCliContext& context, const RegArgs& args)
     const auto text = files.ReadWholeFile(files.FromUserPath(args.file));
     if (!text)
         return context.Fail("cannot read " + args.file + ": " + Reason());
-    const auto result = context.machine->Registry().ImportReg(*text);
-    if (!result.ok)
-        return context.Fail(args.file + ", line " + std::to_string(result.line) + ": " + result.error +
-                            " (nothing was imported)");
+    const platform::Status imported = context.machine->Registry().ImportReg(*text);
+    if (!imported)
+        return context.Fail(args.file + ", " + imported.ErrorMessage() + " (nothing was imported)");
     context.out << "Imported " << args.file << "\n";
     return 0;
 }

@@ -237,7 +237,7 @@ ParseHexBytes(std::string_view rest, const std::vector<std::string_view>& lines,
     return data;
 }
 
-void ParseKeyLine(std::string_view line, std::size_t lineIndex, ParseResult& result, bool& haveKey)
+void ParseKeyLine(std::string_view line, std::size_t lineIndex, std::vector<Op>& ops, bool& haveKey)
 {
     const std::string_view trimmed = TrimRight(line);
     if (trimmed.size() < 2 || trimmed.back() != ']')
@@ -272,14 +272,14 @@ void ParseKeyLine(std::string_view line, std::size_t lineIndex, ParseResult& res
             op.path += '\\';
         op.path += parts[i];
     }
-    result.ops.push_back(std::move(op));
+    ops.push_back(std::move(op));
     haveKey = !remove;
 }
 
 void ParseValueLine(std::string_view line,
                     const std::vector<std::string_view>& lines,
                     std::size_t& lineIndex,
-                    ParseResult& result,
+                    std::vector<Op>& ops,
                     bool haveKey)
 {
     const std::size_t startIndex = lineIndex;
@@ -341,10 +341,10 @@ void ParseValueLine(std::string_view line,
     } else {
         Fail(startIndex, "unknown value data: expected \"text\", dword:, hex:, hex(type): or -");
     }
-    result.ops.push_back(std::move(op));
+    ops.push_back(std::move(op));
 }
 
-void ParseText(std::string_view input, ParseResult& result)
+void ParseText(std::string_view input, std::vector<Op>& ops)
 {
     std::string converted;
     std::string_view text = input;
@@ -374,9 +374,9 @@ void ParseText(std::string_view input, ParseResult& result)
         if (line.empty() || line[0] == ';')
             continue;
         if (line[0] == '[')
-            ParseKeyLine(line, index, result, haveKey);
+            ParseKeyLine(line, index, ops, haveKey);
         else if (line[0] == '@' || line[0] == '"')
-            ParseValueLine(line, lines, index, result, haveKey);
+            ParseValueLine(line, lines, index, ops, haveKey);
         else
             Fail(index, "unexpected text: expected [key], \"name\"=value, @=value or a ; comment");
     }
@@ -440,19 +440,15 @@ bool ValidValueName(std::string_view name)
     return name.size() <= kMaxValueNameChars || CharCount(name) <= kMaxValueNameChars;
 }
 
-ParseResult Parse(std::string_view text)
+Result<std::vector<Op>> Parse(std::string_view text)
 {
-    ParseResult result;
+    std::vector<Op> ops;
     try {
-        ParseText(text, result);
-        result.ok = true;
+        ParseText(text, ops);
     } catch (const ParseFailure& failure) {
-        result.ok = false;
-        result.line = failure.line;
-        result.error = failure.message;
-        result.ops.clear();
+        return platform::Fail("line " + std::to_string(failure.line) + ": " + failure.message);
     }
-    return result;
+    return ops;
 }
 
 Writer::Writer()

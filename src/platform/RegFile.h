@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/Registry.h"
+#include "platform/Result.h"
 #include "platform/Types.h"
 
 // Private to the registry service: key path rules shared by the registry and the REGEDIT4
@@ -52,17 +53,10 @@ struct Op
     std::vector<std::uint8_t> data;
 };
 
-struct ParseResult
-{
-    bool ok = false;
-    int line = 0;      // failing line (1-based) when !ok
-    std::string error; // reason when !ok
-    std::vector<Op> ops;
-};
-
 // Parses a whole REGEDIT4 / "Windows Registry Editor Version 5.00" text: UTF-8 with or
 // without a BOM, or UTF-16LE with its BOM; CR LF or LF line ends. Never reads past the text.
-ParseResult Parse(std::string_view text);
+// A text that does not parse fails with "line N: reason", N counted from 1.
+Result<std::vector<Op>> Parse(std::string_view text);
 
 // ---- Writing ----------------------------------------------------------------------------
 

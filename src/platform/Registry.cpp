@@ -897,21 +897,21 @@ bool Registry::DeleteValue(HKEY root, std::string_view path, std::string_view na
     });
 }
 
-Registry::ImportResult Registry::ImportReg(std::string_view text)
+Status Registry::ImportReg(std::string_view text)
 {
-    regfile::ParseResult parsed = regfile::Parse(text);
-    if (!parsed.ok) {
+    Result<std::vector<regfile::Op>> parsed = regfile::Parse(text);
+    if (!parsed) {
         SetLastError(ERROR_INVALID_DATA);
-        return ImportResult{false, parsed.line, std::move(parsed.error)};
+        return std::move(parsed).TakeError();
     }
     Impl& impl = *m_impl;
     int line = 0;
-    std::string reason;
+    std::string reason = "cannot begin the import";
     const bool ok = impl.Run(false, [&] {
         Impl::WriteTransaction transaction(impl);
         HKEY currentRoot = 0;
         std::int64_t current = 0;
-        for (const regfile::Op& op : parsed.ops) {
+        for (const regfile::Op& op : *parsed) {
             line = op.line;
             switch (op.kind) {
             case regfile::OpKind::CreateKey: {
@@ -959,12 +959,13 @@ Registry::ImportResult Registry::ImportReg(std::string_view text)
         return true;
     });
     if (ok)
-        return ImportResult{true, 0, {}};
+        return {};
     const std::uint32_t code = GetLastError();
     reason += ": " + SystemMessage(code);
     if (code == ERROR_ACCESS_DENIED)
         reason += " (not an administrator)";
-    return ImportResult{false, line, std::move(reason)};
+    // Line 0: the failure came after the last line (the commit).
+    return Fail(line > 0 ? "line " + std::to_string(line) + ": " + reason : reason);
 }
 
 std::optional<std::string> Registry::ExportReg(HKEY root, std::string_view path) const

@@ -139,14 +139,9 @@ public:
     bool DeleteValue(HKEY root, std::string_view path, std::string_view name);
 
     // REGEDIT4 text. Import applies the whole file in one transaction or nothing: a file that
-    // does not parse is rejected with the (1-based) line number and a reason.
-    struct ImportResult
-    {
-        bool ok = false;
-        int line = 0;
-        std::string error;
-    };
-    ImportResult ImportReg(std::string_view text);
+    // does not parse, or a line that cannot be applied, is rejected with "line N: reason" (N
+    // counted from 1) and sets the last error.
+    Status ImportReg(std::string_view text);
     // Exports one key with its subtree, or every root when `root` is 0. Lines end in CR LF.
     std::optional<std::string> ExportReg(HKEY root = 0, std::string_view path = {}) const;
 

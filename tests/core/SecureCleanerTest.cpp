@@ -786,7 +786,7 @@ protected:
                                                            "\r\n"
                                                            "[HKEY_CURRENT_USER\\Software\\Traces\\Two\\Deep]\r\n"
                                                            "\r\n");
-        ASSERT_TRUE(result.ok) << result.error;
+        ASSERT_TRUE(result) << result.ErrorMessage();
     }
     std::unique_ptr<platform::RegKey> Traces()
     {

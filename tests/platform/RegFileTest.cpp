@@ -28,6 +28,19 @@ std::unique_ptr<Registry> OpenFresh(const TempDir& dir, const std::string& name)
     return opened ? std::move(opened).Value() : nullptr;
 }
 
+// The line an import failure names: its message begins "line N: ". 0 when it names none.
+int FailedLine(const Status& result)
+{
+    const std::string& message = result.ErrorMessage();
+    const std::size_t colon = message.find(": ");
+    if (message.rfind("line ", 0) != 0 || colon == std::string::npos || colon <= 5)
+        return 0;
+    const std::string number = message.substr(5, colon - 5);
+    if (number.find_first_not_of("0123456789") != std::string::npos)
+        return 0;
+    return std::stoi(number);
+}
+
 // Every key below `root\path` (depth first) with its values, for comparing two registries.
 void Collect(const Registry& reg,
              HKEY root,
@@ -270,7 +283,7 @@ TEST(RegFileTest, RoundTripOfEveryTypeIsExact)
     ASSERT_TRUE(first);
     auto copy = OpenFresh(dir, "copy.db");
     const auto imported = copy->ImportReg(*first);
-    ASSERT_TRUE(imported.ok) << imported.line << ": " << imported.error;
+    ASSERT_TRUE(imported) << imported.ErrorMessage();
     const auto second = copy->ExportReg(HKEY_CURRENT_USER, "Software\\RoundTrip");
     ASSERT_TRUE(second);
     EXPECT_EQ(*second, *first);
@@ -282,7 +295,7 @@ TEST(RegFileTest, RoundTripOfEveryTypeIsExact)
     ASSERT_TRUE(everything);
     auto whole = OpenFresh(dir, "whole.db");
     const auto wholeImport = whole->ImportReg(*everything);
-    ASSERT_TRUE(wholeImport.ok) << wholeImport.line << ": " << wholeImport.error;
+    ASSERT_TRUE(wholeImport) << wholeImport.ErrorMessage();
     EXPECT_EQ(whole->ExportReg(), everything);
     for (const HKEY root : {HKEY_CLASSES_ROOT, HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE, HKEY_USERS, HKEY_CURRENT_CONFIG})
         EXPECT_EQ(Snapshot(*whole, root, ""), Snapshot(*source, root, "")) << Registry::RootName(root);
@@ -325,7 +338,7 @@ TEST(RegFileTest, ImportSyntax)
                              "\"twice\"=\"first\"\n"
                              "\"TWICE\"=\"second\"\n";
     const auto result = reg->ImportReg(text);
-    ASSERT_TRUE(result.ok) << result.line << ": " << result.error;
+    ASSERT_TRUE(result) << result.ErrorMessage();
 
     EXPECT_FALSE(reg->KeyExists(HKEY_CURRENT_USER, "Software\\Old"));
     EXPECT_FALSE(reg->KeyExists(HKEY_CURRENT_USER, "Software\\NeverExisted"));
@@ -374,7 +387,7 @@ TEST(RegFileTest, ImportAcceptsVersion5HeaderAndUtf16)
                              "[HKEY_CURRENT_USER\\Software\\Wide]\r\n"
                              "\"Grüße\"=\"日本語 😀\"\r\n";
     const auto result = reg->ImportReg(ToUtf16Le(text));
-    ASSERT_TRUE(result.ok) << result.line << ": " << result.error;
+    ASSERT_TRUE(result) << result.ErrorMessage();
     std::string value;
     ASSERT_EQ(reg->Open(HKEY_CURRENT_USER, "Software\\Wide")->GetString("GRÜSSE", value), RegRead::Missing);
     ASSERT_EQ(reg->Open(HKEY_CURRENT_USER, "Software\\Wide")->GetString("Grüße", value), RegRead::Ok);
@@ -382,8 +395,8 @@ TEST(RegFileTest, ImportAcceptsVersion5HeaderAndUtf16)
 
     // An error in UTF-16 input reports the line too.
     const auto bad = reg->ImportReg(ToUtf16Le("REGEDIT4\r\n[HKCU\\X]\r\n\"a\"=dword:zz\r\n"));
-    EXPECT_FALSE(bad.ok);
-    EXPECT_EQ(bad.line, 3);
+    EXPECT_FALSE(bad);
+    EXPECT_EQ(FailedLine(bad), 3) << bad.ErrorMessage();
 }
 
 struct Malformed
@@ -458,9 +471,10 @@ TEST(RegFileTest, MalformedFilesAreRejectedWithTheirLineAndChangeNothing)
     ASSERT_TRUE(before);
     for (const Malformed& c : cases) {
         const auto result = reg->ImportReg(c.text);
-        EXPECT_FALSE(result.ok) << c.text;
-        EXPECT_EQ(result.line, c.line) << c.text << "\n -> " << result.error;
-        EXPECT_NE(result.error.find(c.reason), std::string::npos) << c.text << "\n -> " << result.error;
+        EXPECT_FALSE(result) << c.text;
+        EXPECT_EQ(FailedLine(result), c.line) << c.text << "\n -> " << result.ErrorMessage();
+        EXPECT_NE(result.ErrorMessage().find(c.reason), std::string::npos)
+            << c.text << "\n -> " << result.ErrorMessage();
         EXPECT_EQ(reg->ExportReg(), before) << c.text;
     }
 
@@ -471,8 +485,8 @@ TEST(RegFileTest, MalformedFilesAreRejectedWithTheirLineAndChangeNothing)
         longText += "\"v" + std::to_string(i) + "\"=dword:" + std::to_string(i) + "\n";
     longText += "\"bad\"=hex:1,2,3,g\n";
     const auto result = reg->ImportReg(longText);
-    EXPECT_FALSE(result.ok);
-    EXPECT_EQ(result.line, 55);
+    EXPECT_FALSE(result);
+    EXPECT_EQ(FailedLine(result), 55) << result.ErrorMessage();
     EXPECT_EQ(reg->ExportReg(), before);
 }
 
@@ -484,14 +498,14 @@ TEST(RegFileTest, ImportIntoLocalMachineNeedsAnAdministrator)
     reg->SetAdministrator(false);
     const auto result = reg->ImportReg("REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Mine]\n\"a\"=\"b\"\n\n"
                                        "[HKEY_LOCAL_MACHINE\\Software\\Theirs]\n\"a\"=\"b\"\n");
-    EXPECT_FALSE(result.ok);
-    EXPECT_EQ(result.line, 6);
-    EXPECT_NE(result.error.find("Access is denied"), std::string::npos) << result.error;
+    EXPECT_FALSE(result);
+    EXPECT_EQ(FailedLine(result), 6) << result.ErrorMessage();
+    EXPECT_NE(result.ErrorMessage().find("Access is denied"), std::string::npos) << result.ErrorMessage();
     EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
     EXPECT_EQ(reg->ExportReg(), before);
 
     reg->SetAdministrator(true);
-    EXPECT_TRUE(reg->ImportReg("REGEDIT4\n[HKEY_LOCAL_MACHINE\\Software\\Theirs]\n").ok);
+    EXPECT_TRUE(reg->ImportReg("REGEDIT4\n[HKEY_LOCAL_MACHINE\\Software\\Theirs]\n"));
     EXPECT_TRUE(reg->KeyExists(HKEY_LOCAL_MACHINE, "Software\\Theirs"));
 }
 
