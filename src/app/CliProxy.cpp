@@ -240,9 +240,9 @@ int Serve(TCliContext& context, const ServeArgs& args)
         settings.SetProxyPassword(password);
     }
     identity::TLocalProxy proxy(settings);
-    if (const auto error = proxy.SetActive(true)) {
+    if (const auto started = proxy.SetActive(true); !started) {
         settings.Load();
-        return context.Fail(error->Message);
+        return context.Fail(started.ErrorMessage());
     }
     const identity::TRemoteProxy remote = settings.RemoteProxy();
     context.out << "Listening on";

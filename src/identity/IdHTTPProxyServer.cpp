@@ -325,16 +325,15 @@ void TProxyExchange::AddViaForLoopback(const TTcpSocket& outbound)
 
 bool TProxyExchange::Connect(const std::string& host, std::uint16_t port)
 {
-    std::string error;
     bool loop = false;
-    auto outbound = m_server.Dial(host, port, &error, &loop);
+    auto outbound = m_server.Dial(host, port, &loop);
     if (!outbound) {
         if (loop) // nothing was sent anywhere: the browser learns why at once
             m_client.WriteAll(BadGatewayReply, m_timeout);
         return false;
     }
     std::lock_guard lock(m_outboundLock);
-    m_outbound = std::move(outbound);
+    m_outbound = std::move(outbound).Value();
     if (m_aborted)
         m_outbound->Shutdown();
     return true;
@@ -539,18 +538,17 @@ TIdHTTPProxyServer::~TIdHTTPProxyServer()
     Stop();
 }
 
-std::optional<std::string> TIdHTTPProxyServer::Start()
+platform::Status TIdHTTPProxyServer::Start()
 {
     if (m_listener)
-        return std::nullopt;
+        return {};
     auto listener = std::make_unique<TTcpListener>();
-    std::string error;
-    if (!listener->Listen(m_defaultPort, &error))
-        return error;
+    if (auto listening = listener->Listen(m_defaultPort); !listening)
+        return listening;
     m_listener = std::move(listener);
     m_listenerThread = std::make_unique<TListenerThread>(*this, *m_listener);
     m_listenerThread->Resume();
-    return std::nullopt;
+    return {};
 }
 
 void TIdHTTPProxyServer::Stop()
@@ -631,12 +629,12 @@ std::unique_ptr<TTcpSocket> TIdHTTPProxyServer::NextConnection()
     return client;
 }
 
-std::unique_ptr<TTcpSocket>
-TIdHTTPProxyServer::Dial(const std::string& host, std::uint16_t port, std::string* error, bool* loop) const
+platform::Result<std::unique_ptr<TTcpSocket>>
+TIdHTTPProxyServer::Dial(const std::string& host, std::uint16_t port, bool* loop) const
 {
     if (m_dialer)
-        return m_dialer(host, port, error);
-    return TTcpSocket::Connect(host, port, m_readTimeout, error, m_listener.get(), loop);
+        return m_dialer(host, port);
+    return TTcpSocket::Connect(host, port, m_readTimeout, m_listener.get(), loop);
 }
 
 } // namespace lumexa::identity

@@ -7,11 +7,11 @@
 #include <list>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "identity/TcpSocket.h"
+#include "platform/Result.h"
 
 // The HTTP proxy server behind the local proxy: one thread per browser connection, one request
 // per connection, forwarded straight to the web server or through the remote proxy chosen in
@@ -56,7 +56,7 @@ public:
 
     // Where an outbound connection goes; tests replace it to see and redirect the addresses.
     using TDialer =
-        std::function<std::unique_ptr<TTcpSocket>(const std::string& host, std::uint16_t port, std::string* error)>;
+        std::function<platform::Result<std::unique_ptr<TTcpSocket>>(const std::string& host, std::uint16_t port)>;
 
     explicit TIdHTTPProxyServer(TSettings& settings);
     // Stops: a server never outlives its settings with connections still running.
@@ -75,8 +75,8 @@ public:
     void SetMaxConnections(std::size_t limit) { m_maxConnections = limit; }
     void SetDialer(TDialer dialer) { m_dialer = std::move(dialer); }
 
-    // Starts listening on the loopback addresses; the system's text when that fails.
-    [[nodiscard]] std::optional<std::string> Start();
+    // Starts listening on the loopback addresses; fails with the system's text.
+    platform::Status Start();
     // Closes the listener, wakes every connection blocked on a peer, and waits for them all.
     void Stop();
     bool Active() const { return m_listener != nullptr; }
@@ -102,7 +102,7 @@ private:
     // A connection thread has finished with its connection.
     void ConnectionEnded();
     // `loop` is set when the address is this server's own.
-    std::unique_ptr<TTcpSocket> Dial(const std::string& host, std::uint16_t port, std::string* error, bool* loop) const;
+    platform::Result<std::unique_ptr<TTcpSocket>> Dial(const std::string& host, std::uint16_t port, bool* loop) const;
 
     TSettings& m_settings;
     std::uint16_t m_defaultPort = 0;

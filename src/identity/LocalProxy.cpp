@@ -13,21 +13,21 @@ TLocalProxy::TLocalProxy(TSettings& settings)
 
 TLocalProxy::~TLocalProxy() = default;
 
-std::optional<ELocalProxyError> TLocalProxy::SetActive(bool value)
+platform::Status TLocalProxy::SetActive(bool value)
 {
     if (value == m_server->Active())
-        return std::nullopt;
+        return {};
     if (!value) {
         m_server->Stop();
-        return std::nullopt;
+        return {};
     }
     const std::uint16_t port = m_settings.LocalProxyPort();
     if (port == 0)
-        return ELocalProxyError{core::Msg("strVCS_MESSAGE_CONTENT500")}; // "Local proxy port not set"
+        return platform::Fail(core::Msg("strVCS_MESSAGE_CONTENT500")); // "Local proxy port not set"
     m_server->SetDefaultPort(port);
-    if (auto error = m_server->Start())
-        return ELocalProxyError{"Could not bind socket on port " + std::to_string(port) + ". " + *error};
-    return std::nullopt;
+    if (auto started = m_server->Start(); !started)
+        return platform::Fail("Could not bind socket on port " + std::to_string(port) + ". " + started.ErrorMessage());
+    return {};
 }
 
 bool TLocalProxy::Active() const

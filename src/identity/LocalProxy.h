@@ -1,21 +1,16 @@
 #pragma once
 
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
+
+#include "platform/Result.h"
 
 // The local HTTP proxy the browsers are pointed at while the IP concealer is on.
 namespace lumexa::identity {
 
 class TIdHTTPProxyServer;
 class TSettings;
-
-// Why the local proxy could not start or stop; the windows show Message.
-struct ELocalProxyError
-{
-    std::string Message;
-};
 
 class TLocalProxy
 {
@@ -27,8 +22,8 @@ public:
 
     // On: listens on the loopback addresses on the settings' LocalProxyPort ("Local proxy port
     // not set" when it is 0). Off: stops the server and every connection. Setting the state it
-    // already has does nothing.
-    [[nodiscard]] std::optional<ELocalProxyError> SetActive(bool value);
+    // already has does nothing. A failure's message is what the windows show.
+    platform::Status SetActive(bool value);
     bool Active() const;
 
     // "127.0.0.1:5287", "[::1]:5287" while active.

@@ -101,31 +101,22 @@ TTcpSocket::~TTcpSocket()
     ::close(m_fd);
 }
 
-std::unique_ptr<TTcpSocket> TTcpSocket::Connect(const std::string& host,
-                                                std::uint16_t port,
-                                                TMilliseconds timeout,
-                                                std::string* error,
-                                                const TTcpListener* own,
-                                                bool* loop)
+platform::Result<std::unique_ptr<TTcpSocket>> TTcpSocket::Connect(
+    const std::string& host, std::uint16_t port, TMilliseconds timeout, const TTcpListener* own, bool* loop)
 {
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
     addrinfo* found = nullptr;
     const int status = ::getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found);
-    if (status != 0) {
-        if (error)
-            *error = "cannot resolve " + host + ": " + ::gai_strerror(status);
-        return nullptr;
-    }
+    if (status != 0)
+        return platform::Fail("cannot resolve " + host + ": " + ::gai_strerror(status));
     for (const addrinfo* a = found; own && a; a = a->ai_next) {
         if (own->IsOwnAddress(*a->ai_addr)) {
             ::freeaddrinfo(found);
-            if (error)
-                *error = host + ":" + std::to_string(port) + " is this proxy itself";
             if (loop)
                 *loop = true;
-            return nullptr;
+            return platform::Fail(host + ":" + std::to_string(port) + " is this proxy itself");
         }
     }
     int lastError = 0;
@@ -133,11 +124,8 @@ std::unique_ptr<TTcpSocket> TTcpSocket::Connect(const std::string& host,
     for (const addrinfo* a = found; a && fd < 0; a = a->ai_next)
         fd = ConnectOne(*a, timeout, lastError);
     ::freeaddrinfo(found);
-    if (fd < 0) {
-        if (error)
-            *error = "cannot connect to " + host + ":" + std::to_string(port) + ": " + ErrnoText(lastError);
-        return nullptr;
-    }
+    if (fd < 0)
+        return platform::Fail("cannot connect to " + host + ":" + std::to_string(port) + ": " + ErrnoText(lastError));
     return std::make_unique<TTcpSocket>(fd);
 }
 
@@ -310,14 +298,11 @@ TTcpListener::~TTcpListener()
         ::close(m_wakeWrite);
 }
 
-bool TTcpListener::Bind(std::uint16_t port, bool v6, std::string* error)
+int TTcpListener::Bind(std::uint16_t port, bool v6)
 {
     const int fd = ::socket(v6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) {
-        if (error)
-            *error = ErrnoText(errno);
-        return false;
-    }
+    if (fd < 0)
+        return errno;
     const int one = 1;
     ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
     sockaddr_storage storage{};
@@ -339,10 +324,7 @@ bool TTcpListener::Bind(std::uint16_t port, bool v6, std::string* error)
     if (::bind(fd, reinterpret_cast<sockaddr*>(&storage), length) < 0 || ::listen(fd, SOMAXCONN) < 0) {
         const int bindError = errno;
         ::close(fd);
-        errno = bindError;
-        if (error)
-            *error = ErrnoText(bindError);
-        return false;
+        return bindError;
     }
     if (port == 0 && ::getsockname(fd, reinterpret_cast<sockaddr*>(&storage), &length) == 0)
         port = ntohs(v6 ? reinterpret_cast<sockaddr_in6&>(storage).sin6_port
@@ -350,34 +332,30 @@ bool TTcpListener::Bind(std::uint16_t port, bool v6, std::string* error)
     m_fds.push_back(fd);
     m_isV6.push_back(v6);
     m_port = port;
-    return true;
+    return 0;
 }
 
-bool TTcpListener::Listen(std::uint16_t port, std::string* error)
+platform::Status TTcpListener::Listen(std::uint16_t port)
 {
-    if (m_wakeRead < 0) {
-        if (error)
-            *error = ErrnoText(EMFILE);
-        return false;
-    }
+    if (m_wakeRead < 0)
+        return platform::Fail(ErrnoText(EMFILE));
     // A free port of 127.0.0.1 may be taken on ::1: try a few before giving up.
+    int v6Error = 0;
     for (int attempt = 0; attempt < (port == 0 ? 8 : 1); ++attempt) {
-        if (!Bind(port, false, error))
-            return false;
-        if (Bind(m_port, true, error))
-            return true;
-        const int v6Error = errno;
+        if (const int v4Error = Bind(port, false); v4Error != 0)
+            return platform::Fail(ErrnoText(v4Error));
+        v6Error = Bind(m_port, true);
         // A host without IPv6 serves on 127.0.0.1 alone.
-        if (v6Error == EADDRNOTAVAIL || v6Error == EAFNOSUPPORT)
-            return true;
+        if (v6Error == 0 || v6Error == EADDRNOTAVAIL || v6Error == EAFNOSUPPORT)
+            return {};
         ::close(m_fds.back());
         m_fds.clear();
         m_isV6.clear();
         m_port = 0;
         if (port != 0 || v6Error != EADDRINUSE)
-            return false;
+            break;
     }
-    return false;
+    return platform::Fail(ErrnoText(v6Error));
 }
 
 std::vector<std::string> TTcpListener::Addresses() const

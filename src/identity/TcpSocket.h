@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/Result.h"
+
 struct sockaddr;
 
 // TCP connections and a loopback listener: the little the local proxy asks of a socket library.
@@ -72,16 +74,15 @@ public:
     TTcpSocket(const TTcpSocket&) = delete;
     TTcpSocket& operator=(const TTcpSocket&) = delete;
 
-    // Resolves `host` and connects to the first address that answers within `timeout`.
-    // nullptr and the system's text in `error` on failure. With `own`, a host and port that
+    // Resolves `host` and connects to the first address that answers within `timeout`; on
+    // failure the host, the port and the system's text. With `own`, a host and port that
     // resolve to one of that listener's addresses are refused without connecting, and `loop`
     // (when given) is set: a proxy told to forward to itself would chain without end.
-    static std::unique_ptr<TTcpSocket> Connect(const std::string& host,
-                                               std::uint16_t port,
-                                               TMilliseconds timeout,
-                                               std::string* error,
-                                               const TTcpListener* own = nullptr,
-                                               bool* loop = nullptr);
+    static platform::Result<std::unique_ptr<TTcpSocket>> Connect(const std::string& host,
+                                                                 std::uint16_t port,
+                                                                 TMilliseconds timeout,
+                                                                 const TTcpListener* own = nullptr,
+                                                                 bool* loop = nullptr);
 
     // Waits up to `timeout` for bytes and reads what is there (at most `size`).
     TReadResult ReadSome(char* buffer, std::size_t size, TMilliseconds timeout);
@@ -115,9 +116,9 @@ public:
     TTcpListener(const TTcpListener&) = delete;
     TTcpListener& operator=(const TTcpListener&) = delete;
 
-    // Port 0 takes a free port (the same on both addresses). False and the system's text in
-    // `error` when the port cannot be bound (for example "Address already in use").
-    bool Listen(std::uint16_t port, std::string* error);
+    // Port 0 takes a free port (the same on both addresses). Fails with the system's text when
+    // the port cannot be bound (for example "Address already in use").
+    platform::Status Listen(std::uint16_t port);
     std::uint16_t Port() const { return m_port; }
     // "127.0.0.1:5287", "[::1]:5287"
     std::vector<std::string> Addresses() const;
@@ -137,7 +138,9 @@ public:
     void Wake();
 
 private:
-    bool Bind(std::uint16_t port, bool v6, std::string* error);
+    // Binds and listens on one loopback address; 0, or the system's error code, which Listen
+    // needs to tell a host without IPv6 from a port taken on ::1.
+    int Bind(std::uint16_t port, bool v6);
 
     std::vector<int> m_fds; // listening sockets
     std::vector<bool> m_isV6;

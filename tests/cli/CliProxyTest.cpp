@@ -25,14 +25,14 @@ using identity::TTcpSocket;
 std::uint16_t FreePort()
 {
     TTcpListener listener;
-    EXPECT_TRUE(listener.Listen(0, nullptr));
+    EXPECT_TRUE(listener.Listen(0));
     return listener.Port();
 }
 
 bool WaitForPort(std::uint16_t port)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!TTcpSocket::Connect("127.0.0.1", port, TMilliseconds(1000), nullptr)) {
+    while (!TTcpSocket::Connect("127.0.0.1", port, TMilliseconds(1000))) {
         if (std::chrono::steady_clock::now() >= end)
             return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(10)); // polling interval
@@ -58,7 +58,7 @@ class TOneShotServer
 public:
     explicit TOneShotServer(std::string reply)
     {
-        EXPECT_TRUE(m_listener.Listen(0, nullptr));
+        EXPECT_TRUE(m_listener.Listen(0));
         m_thread = std::thread([this, reply = std::move(reply)] {
             const auto connection = m_listener.Accept();
             if (!connection)
@@ -220,8 +220,9 @@ TEST_F(CliProxyTest, ServeRelaysUntilSigtermAndSavesTheCounter)
     const std::uint16_t port = FreePort();
     std::string received;
     const CliRun run = Serve({}, port, [&] {
-        auto client = TTcpSocket::Connect("127.0.0.1", port, TMilliseconds(5000), nullptr);
-        ASSERT_TRUE(client);
+        auto connected = TTcpSocket::Connect("127.0.0.1", port, TMilliseconds(5000));
+        ASSERT_TRUE(connected) << connected.ErrorMessage();
+        const std::unique_ptr<TTcpSocket>& client = *connected;
         client->WriteAll("GET http://127.0.0.1:" + std::to_string(origin.Port()) + "/ HTTP/1.1\r\n\r\n",
                          TMilliseconds(5000));
         received = ReadAll(*client);
@@ -248,8 +249,9 @@ TEST_F(CliProxyTest, ServeSendsTheLoginGivenOnTheCommandLine)
     test::WriteHostFile(passwordFile, "pass\r\n");
     const std::uint16_t port = FreePort();
     const CliRun run = Serve({"--username", "user", "--password-file", passwordFile}, port, [&] {
-        auto client = TTcpSocket::Connect("127.0.0.1", port, TMilliseconds(5000), nullptr);
-        ASSERT_TRUE(client);
+        auto connected = TTcpSocket::Connect("127.0.0.1", port, TMilliseconds(5000));
+        ASSERT_TRUE(connected) << connected.ErrorMessage();
+        const std::unique_ptr<TTcpSocket>& client = *connected;
         client->WriteAll("GET http://example.org/ HTTP/1.1\r\nHost: example.org\r\n\r\n", TMilliseconds(5000));
         ReadAll(*client);
     });
@@ -274,7 +276,7 @@ TEST_F(CliProxyTest, ServeSendsTheLoginGivenOnTheCommandLine)
 TEST_F(CliProxyTest, ServeReportsAPortInUse)
 {
     TTcpListener other;
-    ASSERT_TRUE(other.Listen(0, nullptr));
+    ASSERT_TRUE(other.Listen(0));
     const CliRun run = Cli({"proxy", "serve", "--port", std::to_string(other.Port())});
     EXPECT_EQ(run.code, 1);
     EXPECT_NE(run.err.find(std::strerror(EADDRINUSE)), std::string::npos) << run.err;

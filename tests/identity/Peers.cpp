@@ -80,9 +80,8 @@ void Collect(int outFd, int errFd, std::string& out, std::string& err)
 std::uint16_t FreePort()
 {
     identity::TTcpListener listener;
-    std::string error;
-    if (!listener.Listen(0, &error))
-        throw std::runtime_error("no free port: " + error);
+    if (auto listening = listener.Listen(0); !listening)
+        throw std::runtime_error("no free port: " + listening.ErrorMessage());
     return listener.Port();
 }
 
@@ -99,8 +98,7 @@ bool WaitUntil(const std::function<bool()>& condition, std::chrono::seconds dead
 
 bool WaitForPort(std::uint16_t port, std::chrono::seconds deadline)
 {
-    return WaitUntil([port] { return TTcpSocket::Connect("127.0.0.1", port, TMilliseconds(1000), nullptr) != nullptr; },
-                     deadline);
+    return WaitUntil([port] { return TTcpSocket::Connect("127.0.0.1", port, TMilliseconds(1000)).Ok(); }, deadline);
 }
 
 TChildProcess::TChildProcess(const std::vector<std::string>& args, const std::string& logPath)
@@ -262,9 +260,8 @@ TTlsServer::TTlsServer()
 TFakeServer::TFakeServer(THandler handler)
     : m_handler(std::move(handler))
 {
-    std::string error;
-    if (!m_listener.Listen(0, &error))
-        throw std::runtime_error("fake server: " + error);
+    if (auto listening = m_listener.Listen(0); !listening)
+        throw std::runtime_error("fake server: " + listening.ErrorMessage());
     m_acceptor = std::thread([this] {
         while (auto accepted = m_listener.Accept()) {
             std::shared_ptr<TTcpSocket> connection(std::move(accepted));
@@ -325,11 +322,11 @@ std::string ReadToClose(TTcpSocket& socket, bool* closed)
 
 std::string Exchange(std::uint16_t port, const std::string& bytes, bool* closed)
 {
-    auto socket = TTcpSocket::Connect("127.0.0.1", port, PeerTimeout, nullptr);
-    if (!socket)
-        return "(cannot connect)";
-    socket->WriteAll(bytes, PeerTimeout);
-    return ReadToClose(*socket, closed);
+    auto connected = TTcpSocket::Connect("127.0.0.1", port, PeerTimeout);
+    if (!connected)
+        return "(cannot connect: " + connected.ErrorMessage() + ")";
+    (*connected)->WriteAll(bytes, PeerTimeout);
+    return ReadToClose(**connected, closed);
 }
 
 // An address of this machine that is not a loopback one, or empty.

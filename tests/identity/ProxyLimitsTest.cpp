@@ -32,10 +32,9 @@ const std::string OkReply = "HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nok";
 
 std::unique_ptr<TTcpSocket> ConnectTo(std::uint16_t port)
 {
-    std::string error;
-    auto socket = TTcpSocket::Connect("127.0.0.1", port, Patience, &error);
-    EXPECT_TRUE(socket) << error;
-    return socket;
+    auto connected = TTcpSocket::Connect("127.0.0.1", port, Patience);
+    EXPECT_TRUE(connected) << connected.ErrorMessage();
+    return connected ? std::move(connected).Value() : nullptr;
 }
 
 // Whether the proxy has closed the connection: its end arrives at once, after any bytes sent.
@@ -298,10 +297,10 @@ TEST_F(ProxyLimitsTest, ALoopThroughAnotherProxyEndsAfterOneRound)
     std::atomic<std::uint16_t> proxyPort{0};
     TFakeServer relay([&](TTcpSocket& connection) {
         const std::string request = ReadRequest(connection);
-        auto onward = TTcpSocket::Connect("127.0.0.1", proxyPort.load(), Patience, nullptr);
-        if (!onward || !onward->WriteAll(request, Patience))
+        auto onward = TTcpSocket::Connect("127.0.0.1", proxyPort.load(), Patience);
+        if (!onward || !(*onward)->WriteAll(request, Patience))
             return;
-        connection.WriteAll(test::ReadToClose(*onward), Patience);
+        connection.WriteAll(test::ReadToClose(**onward), Patience);
     });
     Start();
     proxyPort = ProxyPort();
@@ -394,8 +393,8 @@ void* RunAcceptJob(void* argument)
 TEST(TcpListenerTest, OutOfDescriptorsAcceptWaitsInsteadOfSpinning)
 {
     TTcpListener listener;
-    std::string error;
-    ASSERT_TRUE(listener.Listen(0, &error)) << error;
+    const auto listening = listener.Listen(0);
+    ASSERT_TRUE(listening) << listening.ErrorMessage();
     // Queued before the descriptors run out, so it waits in the listener's backlog.
     auto client = ConnectTo(listener.Port());
     ASSERT_TRUE(client);

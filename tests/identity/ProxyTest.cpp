@@ -100,8 +100,9 @@ TEST_F(ProxyTest, AClientThatLeavesDuringABodyEndsOnlyItsOwnExchange)
     TRecordingServer origin("HTTP/1.0 200 OK\r\nContent-Length: " + std::to_string(big.size()) + "\r\n\r\n" + big);
     Start();
     {
-        auto client = TTcpSocket::Connect("127.0.0.1", ProxyPort(), TMilliseconds(10000), nullptr);
-        ASSERT_TRUE(client);
+        auto connected = TTcpSocket::Connect("127.0.0.1", ProxyPort(), TMilliseconds(10000));
+        ASSERT_TRUE(connected) << connected.ErrorMessage();
+        const std::unique_ptr<TTcpSocket>& client = *connected;
         ASSERT_TRUE(client->WriteAll("GET " + origin.Url("/big") + " HTTP/1.1\r\n\r\n", TMilliseconds(10000)));
         EXPECT_NE(test::ReadHead(*client), "");
     } // gone with most of the body unread: the proxy's writes to it fail
@@ -209,10 +210,10 @@ TEST_F(ProxyTest, ConnectWithoutAPortGoesToPort443)
     });
     std::mutex lock;
     std::vector<std::pair<std::string, std::uint16_t>> dialled;
-    server().SetDialer([&](const std::string& host, std::uint16_t port, std::string* error) {
+    server().SetDialer([&](const std::string& host, std::uint16_t port) {
         std::lock_guard guard(lock);
         dialled.emplace_back(host, port);
-        return TTcpSocket::Connect("127.0.0.1", echo.Port(), TMilliseconds(10000), error);
+        return TTcpSocket::Connect("127.0.0.1", echo.Port(), TMilliseconds(10000));
     });
     Start();
     struct Case

@@ -68,8 +68,8 @@ void ProxyTest::TearDown()
 
 void ProxyTest::Start()
 {
-    const auto error = m_server->Start();
-    ASSERT_FALSE(error) << *error;
+    const auto started = m_server->Start();
+    ASSERT_TRUE(started) << started.ErrorMessage();
 }
 
 std::vector<std::string> ProxyTest::CurlCommand(const std::vector<std::string>& args) const

@@ -25,9 +25,10 @@ struct TSocketPair
 TSocketPair Connected(TTcpListener& listener)
 {
     TSocketPair pair;
-    std::string error;
-    pair.Near = TTcpSocket::Connect("127.0.0.1", listener.Port(), Patience, &error);
-    EXPECT_NE(pair.Near, nullptr) << error;
+    auto connected = TTcpSocket::Connect("127.0.0.1", listener.Port(), Patience);
+    EXPECT_TRUE(connected) << connected.ErrorMessage();
+    if (connected)
+        pair.Near = std::move(connected).Value();
     pair.Far = listener.Accept();
     return pair;
 }
@@ -84,8 +85,8 @@ TEST(RelayPipeTest, APipeOfAnyGrantedSizeRelaysABodyLargerThanItselfWhole)
         EXPECT_LE(pipe.Capacity(), c.atMost) << "case: " << c.name;
 
         TTcpListener listener;
-        std::string error;
-        ASSERT_TRUE(listener.Listen(0, &error)) << error;
+        const auto listening = listener.Listen(0);
+        ASSERT_TRUE(listening) << listening.ErrorMessage();
         TSocketPair source = Connected(listener);
         TSocketPair target = Connected(listener);
         ASSERT_TRUE(source.Far && target.Far) << "case: " << c.name;
@@ -148,9 +149,9 @@ TEST(OutboundSocketTest, OnlyAServerOnThisMachineGetsTheLargeFixedReceiveBuffer)
     int systemMax = 0;
     std::ifstream("/proc/sys/net/core/rmem_max") >> systemMax;
     ASSERT_GT(systemMax, 0);
-    std::string error;
-    const auto local = TTcpSocket::Connect("127.0.0.1", port, Patience, &error);
-    ASSERT_NE(local, nullptr) << error;
+    const auto connectedHere = TTcpSocket::Connect("127.0.0.1", port, Patience);
+    ASSERT_TRUE(connectedHere) << connectedHere.ErrorMessage();
+    const std::unique_ptr<TTcpSocket>& local = *connectedHere;
     // The system doubles what it is given, for its bookkeeping.
     EXPECT_EQ(ReceiveBuffer(*local), 2 * std::min(4 * 1024 * 1024, systemMax));
     // Only such a next hop is told the proxy's Via entry (the loop guard).
@@ -161,8 +162,9 @@ TEST(OutboundSocketTest, OnlyAServerOnThisMachineGetsTheLargeFixedReceiveBuffer)
         ::close(listener);
         GTEST_SKIP() << "this machine has no address but the loopback ones";
     }
-    const auto remote = TTcpSocket::Connect(outside, port, Patience, &error);
-    ASSERT_NE(remote, nullptr) << outside << ": " << error;
+    const auto connectedOutside = TTcpSocket::Connect(outside, port, Patience);
+    ASSERT_TRUE(connectedOutside) << outside << ": " << connectedOutside.ErrorMessage();
+    const std::unique_ptr<TTcpSocket>& remote = *connectedOutside;
     // Left to the system's tuning, which starts at its default size and grows with the transfer.
     EXPECT_LT(ReceiveBuffer(*remote), ReceiveBuffer(*local)) << outside;
     EXPECT_FALSE(remote->PeerIsLoopback()) << outside;
