@@ -70,19 +70,17 @@ std::size_t PlaceholderLength(std::string_view text, std::size_t at)
     return types.find(type) != std::string_view::npos ? i + 1 - at : 0;
 }
 
-// Decodes the escapes of one text; false on an unknown escape or a trailing backslash.
-bool Unescape(std::string_view raw, std::string& text, std::string& error)
+// Decodes the escapes of one text; fails on an unknown escape or a trailing backslash.
+platform::Result<std::string> Unescape(std::string_view raw)
 {
-    text.clear();
+    std::string text;
     for (std::size_t i = 0; i < raw.size(); ++i) {
         if (raw[i] != '\\') {
             text += raw[i];
             continue;
         }
-        if (i + 1 == raw.size()) {
-            error = "bad escape: backslash at the end of the text";
-            return false;
-        }
+        if (i + 1 == raw.size())
+            return platform::Fail("bad escape: backslash at the end of the text");
         switch (raw[++i]) {
         case 'n':
             text += '\n';
@@ -94,17 +92,16 @@ bool Unescape(std::string_view raw, std::string& text, std::string& error)
             text += '\\';
             break;
         default:
-            error = std::string("bad escape \"\\") + raw[i] + "\"";
-            return false;
+            return platform::Fail(std::string("bad escape \"\\") + raw[i] + "\"");
         }
     }
-    return true;
+    return text;
 }
 
 class TParser
 {
 public:
-    TMessageParseResult Run(std::string_view text)
+    platform::Result<TMessageMap> Run(std::string_view text)
     {
         std::size_t start = 0;
         while (start <= text.size()) {
@@ -113,22 +110,18 @@ public:
                 end = text.size();
             ++m_line;
             if (!ParseLine(text.substr(start, end - start)))
-                return std::move(m_result);
+                return platform::Fail(std::move(m_error));
             start = end + 1;
         }
         if (!CloseKey())
-            return std::move(m_result);
-        m_result.ok = true;
-        m_result.line = 0;
-        return std::move(m_result);
+            return platform::Fail(std::move(m_error));
+        return std::move(m_texts);
     }
 
 private:
     bool Fail(int line, std::string error)
     {
-        m_result.ok = false;
-        m_result.line = line;
-        m_result.error = "line " + std::to_string(line) + ": " + std::move(error);
+        m_error = "line " + std::to_string(line) + ": " + std::move(error);
         return false;
     }
 
@@ -158,11 +151,11 @@ private:
         }
         if (!CloseKey())
             return false;
-        if (m_result.texts.contains(key))
+        if (m_texts.contains(key))
             return Fail(m_line, "duplicate key \"" + std::string(key) + "\"");
         m_key = std::string(key);
         m_keyLine = m_line;
-        m_current = &m_result.texts[m_key];
+        m_current = &m_texts[m_key];
         return true;
     }
 
@@ -180,13 +173,12 @@ private:
         std::optional<std::string>& slot = (*m_current)[IndexOf(*language)];
         if (slot)
             return Fail(m_line, "duplicate \"" + std::string(code) + "\" text for key \"" + m_key + "\"");
-        std::string text;
-        std::string error;
-        if (!Unescape(line.substr(equals + 1), text, error))
-            return Fail(m_line, error);
-        if (text.empty())
+        auto text = Unescape(line.substr(equals + 1));
+        if (!text)
+            return Fail(m_line, text.ErrorMessage());
+        if (text->empty())
             return Fail(m_line, "empty \"" + std::string(code) + "\" text for key \"" + m_key + "\"");
-        slot = std::move(text);
+        slot = std::move(text).Value();
         return true;
     }
 
@@ -199,7 +191,8 @@ private:
         return true;
     }
 
-    TMessageParseResult m_result;
+    TMessageMap m_texts;
+    std::string m_error; // the first fault, with its line
     int m_line = 0;
     std::string m_key;
     int m_keyLine = 0;
@@ -227,7 +220,7 @@ std::string_view LanguageName(TLanguage language)
     return Languages.at(IndexOf(language)).name;
 }
 
-TMessageParseResult ParseMessageTable(std::string_view text)
+platform::Result<TMessageMap> ParseMessageTable(std::string_view text)
 {
     return TParser().Run(text);
 }
@@ -292,7 +285,8 @@ TMessageTable::TMessageTable(TMessageMap texts)
 
 TMessageTable& TMessageTable::Instance()
 {
-    static TMessageTable table(ParseMessageTable(EmbeddedMessageText()).texts);
+    // Were the compiled-in table damaged, every text would show as its key; a test keeps it whole.
+    static TMessageTable table(ParseMessageTable(EmbeddedMessageText()).ValueOr({}));
     return table;
 }
 

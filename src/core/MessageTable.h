@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/Result.h"
+
 // The program's message table: every user-visible text, under a key such as
 // "strLX_MESSAGE011", in six languages. The texts are compiled into the program from
 // resources/messages/*.txt:
@@ -59,17 +61,10 @@ std::string_view LanguageName(TLanguage language);
 using TMessageTexts = std::array<std::optional<std::string>, LanguageCount>;
 using TMessageMap = std::map<std::string, TMessageTexts, std::less<>>;
 
-struct TMessageParseResult
-{
-    bool ok = false;
-    int line = 0; // 1-based line of the first error
-    std::string error;
-    TMessageMap texts;
-};
-
 // Parses message-file text. Rejects a duplicate key or language, an unknown language code, a
-// text before any key, a bad escape, an empty text and a key without English text.
-TMessageParseResult ParseMessageTable(std::string_view text);
+// text before any key, a bad escape, an empty text and a key without English text, with the
+// first fault's 1-based line and reason ("line 3: duplicate key \"strA\"").
+platform::Result<TMessageMap> ParseMessageTable(std::string_view text);
 
 // The message files as compiled into the program.
 std::string_view EmbeddedMessageText();

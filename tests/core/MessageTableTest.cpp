@@ -28,9 +28,9 @@ private:
 
 TMessageTable TableFrom(std::string_view text)
 {
-    TMessageParseResult result = ParseMessageTable(text);
-    EXPECT_TRUE(result.ok) << result.error;
-    return TMessageTable(std::move(result.texts));
+    auto parsed = ParseMessageTable(text);
+    EXPECT_TRUE(parsed) << parsed.ErrorMessage();
+    return TMessageTable(parsed ? std::move(parsed).Value() : TMessageMap{});
 }
 
 // A name (brand, product, item name) is the one text a translation may leave as it is.
@@ -58,11 +58,11 @@ bool HasNonAscii(std::string_view text)
 
 TEST(MessageTableTest, EmbeddedTableParsesWithoutError)
 {
-    const TMessageParseResult result = ParseMessageTable(EmbeddedMessageText());
-    ASSERT_TRUE(result.ok) << result.error;
-    ASSERT_FALSE(result.texts.empty());
+    const auto parsed = ParseMessageTable(EmbeddedMessageText());
+    ASSERT_TRUE(parsed) << parsed.ErrorMessage();
+    ASSERT_FALSE(parsed->empty());
     std::vector<std::string> keys;
-    for (const auto& entry : result.texts)
+    for (const auto& entry : *parsed)
         keys.push_back(entry.first);
     EXPECT_EQ(TMessageTable::Instance().Keys(), keys);
 }
@@ -261,19 +261,20 @@ TEST(MessageTableParserTest, RejectsMalformedContentWithLineAndReason)
         {"[str A]\nen=a\n", 1, "bad character in key"},
     };
     for (const auto& c : cases) {
-        const TMessageParseResult result = ParseMessageTable(c.text);
-        EXPECT_FALSE(result.ok) << "text = " << c.text;
-        EXPECT_EQ(result.line, c.line) << "text = " << c.text;
-        EXPECT_NE(result.error.find(c.reason), std::string::npos) << "text = " << c.text << "error = " << result.error;
-        EXPECT_TRUE(result.error.starts_with("line " + std::to_string(c.line) + ": ")) << "error = " << result.error;
+        const auto parsed = ParseMessageTable(c.text);
+        const std::string& error = parsed.ErrorMessage();
+        EXPECT_FALSE(parsed) << "text = " << c.text;
+        EXPECT_EQ(error.substr(0, error.find(':')), "line " + std::to_string(c.line)) << "text = " << c.text;
+        EXPECT_NE(error.find(c.reason), std::string::npos) << "text = " << c.text << "error = " << error;
+        EXPECT_TRUE(error.starts_with("line " + std::to_string(c.line) + ": ")) << "error = " << error;
     }
 }
 
 TEST(MessageTableParserTest, EmptyTextIsAnEmptyTable)
 {
-    const TMessageParseResult result = ParseMessageTable("# nothing yet\n\n");
-    EXPECT_TRUE(result.ok) << result.error;
-    EXPECT_TRUE(result.texts.empty());
+    const auto parsed = ParseMessageTable("# nothing yet\n\n");
+    ASSERT_TRUE(parsed) << parsed.ErrorMessage();
+    EXPECT_TRUE(parsed->empty());
 }
 
 // ---- placeholders
