@@ -138,7 +138,10 @@ bool TSecureCleaner::SecureDeleteFile(std::string_view path,
     return EraseFile(file, allowPlainDelete, FileSize(file));
 }
 
-bool TSecureCleaner::EraseFile(const std::string& file, bool allowPlainDelete, std::uint64_t size)
+bool TSecureCleaner::EraseFile(const std::string& file,
+                               bool allowPlainDelete,
+                               std::uint64_t size,
+                               platform::FindHandle* found)
 {
     DoReportErasing(file, size);
 
@@ -148,7 +151,8 @@ bool TSecureCleaner::EraseFile(const std::string& file, bool allowPlainDelete, s
     } else if (!Overwrites()) {
         // Nothing to overwrite: the plain delete itself keeps a file that is in use, in the same
         // step as it looks, instead of a look through one handle and a delete by the path.
-        result = allowPlainDelete && Files().DeleteFileIfUnused(file);
+        // A sweep's search names the file relative to the folder it holds open.
+        result = allowPlainDelete && (found ? found->DeleteFileIfUnused() : Files().DeleteFileIfUnused(file));
     } else if (!IsLocked(file)) {
         switch (Options.Method) {
         case MethodDoD:
@@ -416,7 +420,7 @@ void TSecureCleaner::SweepEntries(const std::string& folder,
             // The entry just read is the file's existence and its size: no second look-up per
             // file, which in folders of thousands of files was most of a sweep's time.
             if (filesToo && !ExtensionInList(ExtractFileExt(entry.name), excludedExtensions) && !IsKept(path))
-                EraseFile(path, true, entry.size);
+                EraseFile(path, true, entry.size, find.get());
         } else if (recursive && !IsDotName(entry.name) &&
                    std::find(sweptFolders.begin(), sweptFolders.end(), entry.name) == sweptFolders.end()) {
             sweptFolders.push_back(entry.name);

@@ -17,7 +17,8 @@
 
 namespace lumexa::platform {
 class FileHandle;
-}
+class FindHandle;
+} // namespace lumexa::platform
 
 // The secure deletion engine: the worker-thread base of every trace cleaner, the file
 // shredder and the disk wiper. Files are overwritten by the chosen method, renamed through
@@ -175,8 +176,12 @@ private:
     bool IsLocked(const std::string& path) const;
     // True for the methods that overwrite a file before it goes (1 to 5).
     bool Overwrites() const;
-    // SecureDeleteFile from its report on, for a file known to exist with `size` bytes.
-    bool EraseFile(const std::string& file, bool allowPlainDelete, std::uint64_t size);
+    // SecureDeleteFile from its report on, for a file known to exist with `size` bytes. `found`,
+    // when given, is the directory search standing at the file: a plain delete goes through it.
+    bool EraseFile(const std::string& file,
+                   bool allowPlainDelete,
+                   std::uint64_t size,
+                   platform::FindHandle* found = nullptr);
     bool OverwritePasses(const std::string& path, int passes);
     bool Gutmann(const std::string& path);
     bool GutmannPass(const std::string& path, int pass, std::vector<std::uint8_t>& block);

@@ -138,6 +138,10 @@ public:
     virtual const FindData& Data() const = 0;
     // False with ERROR_NO_MORE_FILES at the end.
     virtual bool Next() = 0;
+    // FileSystem::DeleteFileIfUnused of the entry Data() shows, named relative to the folder the
+    // search holds open: a sweep deleting thousands of files walks no path for each. The search
+    // goes on with the next entry as before.
+    virtual bool DeleteFileIfUnused() = 0;
 };
 
 class FileSystem

@@ -143,9 +143,15 @@ char32_t ToLower(char32_t cp)
 
 template <typename Map> std::string Transform(std::string_view text, Map map)
 {
-    std::string out;
-    out.reserve(text.size());
+    // Names are mostly ASCII: that run is mapped in place in one copy, which matters to the
+    // file layer's listings of folders with many thousands of names.
+    std::string out(text);
     std::size_t pos = 0;
+    for (; pos < out.size() && static_cast<unsigned char>(out[pos]) < 0x80; ++pos)
+        out[pos] = static_cast<char>(map(static_cast<unsigned char>(out[pos])));
+    if (pos == out.size())
+        return out;
+    out.resize(pos);
     while (pos < text.size()) {
         const std::size_t start = pos;
         const char32_t cp = DecodeAt(text, pos);

@@ -8,6 +8,7 @@
 #include "platform/FileSystem.h"
 #include "platform/FileSystemTest.h"
 #include "platform/LastError.h"
+#include "platform/files/DosAttributes.h"
 #include "support/TempDir.h"
 
 namespace lumexa::test {
@@ -146,6 +147,61 @@ TEST_F(FileSystemFindTest, FindDataCarriesAttributesSizesAndTimes)
     const FindData* dot = Entry(found, ".");
     ASSERT_TRUE(dot);
     EXPECT_EQ(dot->attributes & FILE_ATTRIBUTE_DIRECTORY, FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// Turns getxattrat off for its lifetime, as on a kernel before 6.13 or in a refusing sandbox.
+class WithoutGetxattrat
+{
+public:
+    WithoutGetxattrat() { files::AllowGetxattrat(false); }
+    ~WithoutGetxattrat() { files::AllowGetxattrat(true); }
+    WithoutGetxattrat(const WithoutGetxattrat&) = delete;
+    WithoutGetxattrat& operator=(const WithoutGetxattrat&) = delete;
+};
+
+TEST_F(FileSystemFindTest, AttributesComeThroughTheSameWithoutGetxattrat)
+{
+    struct Case
+    {
+        const char* name;
+        std::uint32_t set; // 0: a host file the layer never wrote a record for
+        std::uint32_t shown;
+    };
+    const Case cases[] = {
+        {"hidden.txt", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE, FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE},
+        {"readonly.txt", FILE_ATTRIBUTE_READONLY, FILE_ATTRIBUTE_READONLY},
+        {"system.txt", FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_HIDDEN, FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_HIDDEN},
+        {"normal.txt", FILE_ATTRIBUTE_NORMAL, FILE_ATTRIBUTE_NORMAL},
+        {"host.txt", 0, FILE_ATTRIBUTE_ARCHIVE},
+    };
+    const FileTime creation{129000000000000000};
+    for (const Case& c : cases) {
+        const std::string path = std::string("C:\\work\\") + c.name;
+        if (c.set == 0) {
+            WriteHostFile(Host(std::string("work/") + c.name), "host");
+            continue;
+        }
+        WriteFile(path, "data");
+        ASSERT_TRUE(Files().SetFileTimes(path, &creation, nullptr, nullptr)) << "case: " << c.name;
+        ASSERT_TRUE(Files().SetFileAttributes(path, c.set)) << "case: " << c.name;
+    }
+    for (const bool relative : {true, false}) {
+        std::vector<FindData> found;
+        if (relative) {
+            found = FindAll("C:\\work\\*.txt");
+        } else {
+            WithoutGetxattrat pathForm;
+            found = FindAll("C:\\work\\*.txt");
+        }
+        for (const Case& c : cases) {
+            const FindData* entry = Entry(found, c.name);
+            ASSERT_TRUE(entry) << "case: " << c.name << ", relative " << relative;
+            EXPECT_EQ(entry->attributes, c.shown) << "case: " << c.name << ", relative " << relative;
+            // A file without a record shows its modification time as its creation time.
+            const FileTime expected = c.set == 0 ? entry->lastWriteTime : creation;
+            EXPECT_EQ(entry->creationTime, expected) << "case: " << c.name << ", relative " << relative;
+        }
+    }
 }
 
 TEST_F(FileSystemFindTest, ANameWithoutWildcardsFindsThatEntryInAnyCase)

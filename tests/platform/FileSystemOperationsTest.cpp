@@ -180,6 +180,54 @@ TEST_F(FileSystemOperationsTest, DeleteFileIfUnusedOfALinkRemovesOnlyTheLinkAndH
     EXPECT_EQ(ReadHostFile(Root() + "/outside/target.txt"), "keep");
 }
 
+TEST_F(FileSystemOperationsTest, DeleteFileIfUnusedThroughASearchTakesTheEntryItShows)
+{
+    const std::uint64_t freeBefore = Files().GetDiskFreeSpaceEx("C:\\")->totalFreeBytes;
+    WriteFile("C:\\work\\busy.txt", "b");
+    WriteFile("C:\\work\\Free.txt", std::string(5000, 'f'));
+    WriteFile("C:\\work\\ro.txt", "r");
+    ASSERT_TRUE(Files().SetFileAttributes("C:\\work\\ro.txt", FILE_ATTRIBUTE_READONLY));
+    ASSERT_TRUE(Files().CreateDirectory("C:\\work\\sub"));
+    WriteHostFile(Root() + "/outside/target.txt", "keep");
+    ASSERT_EQ(::symlink((Root() + "/outside/target.txt").c_str(), Host("work/link.txt").c_str()), 0);
+    const std::uint64_t used = freeBefore - Files().GetDiskFreeSpaceEx("C:\\")->totalFreeBytes;
+    auto held = Open("C:\\work\\busy.txt", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+    ASSERT_TRUE(held);
+
+    struct Outcome
+    {
+        std::string name;
+        bool deleted;
+        std::uint32_t error;
+        bool operator==(const Outcome&) const = default;
+    };
+    std::vector<Outcome> outcomes;
+    auto search = Files().FindFirstFile("c:\\WORK\\*");
+    ASSERT_TRUE(search);
+    do {
+        const bool deleted = search->DeleteFileIfUnused();
+        outcomes.push_back({search->Data().name, deleted, GetLastError()});
+    } while (search->Next());
+    EXPECT_EQ(GetLastError(), ERROR_NO_MORE_FILES) << "the search goes on to its end";
+
+    // As the path form: a file in use or read-only stays, a folder is no file, a link goes
+    // without what it points to.
+    const std::vector<Outcome> expected{
+        {".", false, ERROR_ACCESS_DENIED},
+        {"..", false, ERROR_ACCESS_DENIED},
+        {"busy.txt", false, ERROR_SHARING_VIOLATION},
+        {"Free.txt", true, ERROR_SUCCESS},
+        {"link.txt", true, ERROR_SUCCESS},
+        {"ro.txt", false, ERROR_ACCESS_DENIED},
+        {"sub", false, ERROR_ACCESS_DENIED},
+    };
+    EXPECT_EQ(outcomes, expected);
+    EXPECT_EQ(HostNames(Host("work")), (std::set<std::string>{"busy.txt", "ro.txt", "sub"}));
+    EXPECT_EQ(ReadHostFile(Root() + "/outside/target.txt"), "keep");
+    EXPECT_EQ(Files().GetDiskFreeSpaceEx("C:\\")->totalFreeBytes, freeBefore - used + 2 * kCluster)
+        << "the deleted file's clusters are free again";
+}
+
 // ---- MoveFile
 
 TEST_F(FileSystemOperationsTest, MoveFileRenamesWithinADrive)

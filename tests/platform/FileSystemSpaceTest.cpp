@@ -219,6 +219,26 @@ TEST_F(FileSystemSpaceTest, AnAppendToANearlyFullDriveWritesWhatFitsThenFailsWit
     EXPECT_EQ(FreeOnC(), kCapacity - 3 * kCluster);
 }
 
+TEST_F(FileSystemSpaceTest, TheFirstWalkMissesNothingTheLayerChangesMeanwhile)
+{
+    // Put there behind the layer: only a walk of the drive knows them.
+    for (int i = 0; i < 200; ++i)
+        WriteHostFile(Host("work/f" + std::to_string(i) + ".bin"), std::string(100, 'x'));
+    WriteHostFile(Host("work/big.bin"), std::string(3 * kCluster, 'b'));
+    Reopen(Config());
+    // Opening a file for writing starts the walk; the changes below come while it may still
+    // be under way.
+    auto log = Files().OpenForAppend("C:\\work\\log.txt");
+    ASSERT_TRUE(log);
+    for (int i = 0; i < 100; ++i)
+        ASSERT_TRUE(Files().DeleteFile("C:\\work\\f" + std::to_string(i) + ".bin")) << i;
+    ASSERT_TRUE(Files().MoveFile("C:\\work\\f150.bin", "C:\\moved.bin"));
+    ASSERT_TRUE(Open("C:\\work\\big.bin", GENERIC_WRITE, 0, Disposition::TruncateExisting));
+    std::size_t written = 0;
+    ASSERT_TRUE(log->Write("line\r\n", 6, written));
+    EXPECT_EQ(FreeOnC(), kCapacity - (100 + 1) * kCluster);
+}
+
 TEST_F(FileSystemSpaceTest, QuotaLimitsWhatTheCallerMayUse)
 {
     FileSystemConfig config = Config();

@@ -218,6 +218,36 @@ TEST_F(FileSystemPathTest, NamesRemovedBehindTheLayerAreNotFound)
     EXPECT_TRUE(HostExists(Host("work/GONE.txt")));
 }
 
+TEST_F(FileSystemPathTest, EveryOtherSpellingOfANameIsFoundWhateverItsLength)
+{
+    // Short names are looked for spelling by spelling, long ones in a listing of the folder:
+    // both give the stored name, the smallest when the host holds several.
+    struct Case
+    {
+        const char* folder;
+        std::vector<std::string> stored;
+        const char* asked;
+        const char* found; // nullptr: none
+    };
+    const Case cases[] = {
+        {"short", {"ab.REP"}, "AB.rep", "ab.REP"},
+        {"shortTwo", {"aB.r", "Ab.r"}, "ab.r", "Ab.r"},
+        {"dotless", {"\xC4\xB1x"}, "IX", "\xC4\xB1x"},
+        {"digits", {"2009_10_30.rep"}, "2009_10_30.REP", "2009_10_30.rep"},
+        {"long", {"Report Of The Day.TXT"}, "report of the day.txt", "Report Of The Day.TXT"},
+        {"longTwo", {"statistics.DAT", "Statistics.dat"}, "STATISTICS.DAT", "Statistics.dat"},
+        {"none", {"other.txt"}, "ab.r", nullptr},
+    };
+    for (const Case& c : cases) {
+        for (const std::string& name : c.stored)
+            WriteHostFile(Host(std::string(c.folder) + "/" + name), "x");
+        const std::string asked = std::string("C:\\") + c.folder + "\\" + c.asked;
+        const std::string expected = Host(std::string(c.folder) + "/" + (c.found ? c.found : c.asked));
+        EXPECT_EQ(Files().HostPath(asked), expected) << "case: " << asked;
+        EXPECT_EQ(Files().FileExists(asked), c.found != nullptr) << "case: " << asked;
+    }
+}
+
 TEST_F(FileSystemPathTest, ManyNewNamesInOneFolderStayFindableInAnyCase)
 {
     for (int i = 0; i < 200; ++i)

@@ -81,6 +81,11 @@ ssize_t GetAttributeAt(int folderFd, const char* name, char* buffer, std::size_t
 
 } // namespace
 
+void AllowGetxattrat(bool allowed)
+{
+    g_getxattratWorks.store(allowed && kGetxattratCall >= 0);
+}
+
 FileTime FileTimeFromTimespec(const timespec& time)
 {
     const std::int64_t seconds = static_cast<std::int64_t>(time.tv_sec) + kEpochDifference;

@@ -41,6 +41,10 @@ FileTime FileTimeFromTimespec(const timespec& time);
 timespec TimespecFromFileTime(FileTime time);
 FileTime FileTimeNow();
 
+// Whether reads relative to an open folder may use getxattrat where the kernel has it. Tests
+// turn it off to take the path form that older kernels and refusing sandboxes get.
+void AllowGetxattrat(bool allowed);
+
 std::string EncodeDosRecord(const DosRecord& record);
 std::optional<DosRecord> DecodeDosRecord(std::string_view bytes);
 

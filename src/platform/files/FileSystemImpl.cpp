@@ -366,7 +366,13 @@ std::unique_ptr<FileHandle> FileSystem::Impl::OpenFile(std::string_view path,
     }
 
     files::SpaceAccount* space = m_space[target->drive].get();
+    // A file opened for writing will soon need the drive's figure: its walk starts now, beside
+    // the caller's work.
+    if (space && (access & files::kAccessWrite))
+        space->Prepare();
     if (!created && truncates && st.st_size > 0) {
+        if (space)
+            space->AwaitWalk();
         if (::ftruncate(fd, 0) != 0) {
             const int error = errno;
             ::close(fd);
@@ -426,6 +432,7 @@ bool FileSystem::Impl::DeleteFile(std::string_view path, bool ignoreReadOnly)
         return Fail(ERROR_ACCESS_DENIED);
 
     const int fd = OpenForShareCheck(target->host, target->st);
+    AwaitSpaceWalk(target->drive);
     int error = 0;
     {
         files::ShareGuard guard(target->st);
@@ -452,24 +459,60 @@ bool FileSystem::Impl::DeleteFileIfUnused(std::string_view path)
         return false;
     if (!target->exists)
         return FailMissing(*target);
+    if (target->isRoot)
+        return Fail(ERROR_ACCESS_DENIED);
+    return DeleteIfUnused(*target, files::EntryRef{AT_FDCWD, target->host.c_str()});
+}
+
+bool FileSystem::Impl::DeleteEntryIfUnused(std::size_t drive,
+                                           const std::string& folderHost,
+                                           files::EntryRef entry,
+                                           std::string_view windowsPath)
+{
+    HostTarget target;
+    target.drive = drive;
+    target.parentHost = folderHost;
+    target.host = folderHost;
+    if (folderHost != "/")
+        target.host += '/';
+    target.host += entry.name;
+    if (::fstatat(entry.folderFd, entry.name, &target.st, AT_SYMLINK_NOFOLLOW) != 0)
+        return Fail(ERROR_FILE_NOT_FOUND);
+    // A link is rare in a sweep and has rules of its own: the path form takes it.
+    if (S_ISLNK(target.st.st_mode))
+        return DeleteFileIfUnused(windowsPath);
+    target.exists = target.parentExists = true;
+    return DeleteIfUnused(target, entry);
+}
+
+bool FileSystem::Impl::DeleteIfUnused(const HostTarget& target, files::EntryRef entry)
+{
     // The file the handle would open: the object itself, or what a link points to.
-    const bool link = S_ISLNK(target->st.st_mode);
-    struct stat st = target->st;
-    if (link && ::stat(target->host.c_str(), &st) != 0)
+    const bool link = S_ISLNK(target.st.st_mode);
+    struct stat st = target.st;
+    if (link && ::stat(target.host.c_str(), &st) != 0)
         return FailErrno(); // a link to nothing opens nothing
-    if (target->isRoot || !S_ISREG(st.st_mode))
+    if (!S_ISREG(st.st_mode))
         return Fail(ERROR_ACCESS_DENIED);
     // Read and write, as the handle that proves nobody else holds the file: what cannot be
     // opened so is kept.
-    const int fd = ::open(target->host.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | (link ? 0 : O_NOFOLLOW));
+    const int fd =
+        ::openat(entry.folderFd, entry.name, O_RDWR | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | (link ? 0 : O_NOFOLLOW));
     if (fd < 0)
         return FailErrno();
     // As CreateFile for writing: read-only is refused, even for root. Read through the open
     // file, which walks no path.
-    if (m_attributes.Effective(target->host, st, fd).attributes & FILE_ATTRIBUTE_READONLY) {
+    if (m_attributes.Effective(target.host, st, fd).attributes & FILE_ATTRIBUTE_READONLY) {
         ::close(fd);
         return Fail(ERROR_ACCESS_DENIED);
     }
+    AwaitSpaceWalk(target.drive);
+    // A delete through an open folder tells a kept listing of it what changed without a walk of
+    // the folder's path, from the folder as it was just before.
+    const bool relative = entry.folderFd != AT_FDCWD;
+    struct stat folderBefore = {};
+    const bool listed =
+        relative && m_folderNames.Keeps(target.parentHost) && ::fstat(entry.folderFd, &folderBefore) == 0;
     int error = 0;
     {
         // The guard keeps every other opener out between the look and the unlink, so this
@@ -477,7 +520,7 @@ bool FileSystem::Impl::DeleteFileIfUnused(std::string_view path)
         files::ShareGuard guard(st);
         if (files::InUse(fd))
             error = -1;
-        else if (::unlink(target->host.c_str()) != 0)
+        else if (::unlinkat(entry.folderFd, entry.name, 0) != 0)
             error = errno;
     }
     ::close(fd);
@@ -485,16 +528,29 @@ bool FileSystem::Impl::DeleteFileIfUnused(std::string_view path)
         return Fail(ERROR_SHARING_VIOLATION);
     if (error != 0)
         return Fail(Win32ErrorFromErrno(error));
-    Deleted(*target);
+    if (relative) {
+        if (listed)
+            m_folderNames.Removed(target.parentHost, entry.name, entry.folderFd, folderBefore);
+        Deleted(target, false);
+    } else {
+        Deleted(target);
+    }
     SetLastError(ERROR_SUCCESS);
     return true;
 }
 
-void FileSystem::Impl::Deleted(const HostTarget& target)
+void FileSystem::Impl::AwaitSpaceWalk(std::size_t drive)
+{
+    if (auto* space = m_space[drive].get())
+        space->AwaitWalk();
+}
+
+void FileSystem::Impl::Deleted(const HostTarget& target, bool folderNames)
 {
     if (auto* space = m_space[target.drive].get(); space && S_ISREG(target.st.st_mode) && target.st.st_nlink == 1)
         space->Shrink(static_cast<std::uint64_t>(target.st.st_size), 0);
-    m_folderNames.Removed(target.parentHost, NameOf(target.host));
+    if (folderNames)
+        m_folderNames.Removed(target.parentHost, NameOf(target.host));
     m_attributes.Forget(target.host);
 }
 
@@ -502,6 +558,8 @@ bool FileSystem::Impl::RenameHost(const HostTarget& from, const std::string& toH
 {
     const int fromFd = OpenForShareCheck(from.host, from.st);
     const int toFd = replaced ? OpenForShareCheck(replaced->host, replaced->st) : -1;
+    // A walk under way could count the moved file twice or not at all.
+    AwaitSpaceWalk(from.drive);
     int error = 0;
     {
         files::ShareGuard guard(from.st, replaced ? &replaced->st : nullptr);

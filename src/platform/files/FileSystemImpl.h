@@ -96,6 +96,12 @@ public:
     // DeleteFile; `ignoreReadOnly` for the second half of a move and for boot-time deletes.
     bool DeleteFile(std::string_view path, bool ignoreReadOnly);
     bool DeleteFileIfUnused(std::string_view path);
+    // DeleteFileIfUnused of `entry`, a name in the open folder at `folderHost` on `drive`, with
+    // no walk of its path; `windowsPath` names it for the cases the path form handles (links).
+    bool DeleteEntryIfUnused(std::size_t drive,
+                             const std::string& folderHost,
+                             files::EntryRef entry,
+                             std::string_view windowsPath);
     // Copies a file with its attributes; `keepCreationTime` for a move across drives.
     bool CopyFile(std::string_view from, std::string_view to, bool failIfExists, bool keepCreationTime);
     // Renames within one host file system. With `replaced` (the existing target: boot-time
@@ -105,8 +111,14 @@ public:
     bool RenameHost(const files::HostTarget& from, const std::string& toHost, const files::HostTarget* replaced);
 
 private:
-    // The bookkeeping after the layer removed `target` from the host.
-    void Deleted(const files::HostTarget& target);
+    // The bookkeeping after the layer removed `target` from the host; `folderNames` false when
+    // the caller has told the folder's listing already.
+    void Deleted(const files::HostTarget& target, bool folderNames = true);
+    // The delete of DeleteFileIfUnused for an existing `target`, reached through `entry` (the
+    // host path itself with AT_FDCWD, or a name in an open folder).
+    bool DeleteIfUnused(const files::HostTarget& target, files::EntryRef entry);
+    // Lets a walk of the drive's space under way finish before something there changes size.
+    void AwaitSpaceWalk(std::size_t drive);
     // Opens or creates the host file as the disposition says; -1 with the last error set.
     int OpenHostFile(const files::HostTarget& target,
                      const files::OpenRequest& request,

@@ -86,10 +86,15 @@ struct Entry
 class DirectorySearch final : public FindHandle
 {
 public:
-    DirectorySearch(
-        FileSystem::Impl& impl, std::string folderHost, int folderFd, std::vector<Entry> entries, bool foldersOnly)
+    DirectorySearch(FileSystem::Impl& impl,
+                    const files::HostTarget& folder,
+                    int folderFd,
+                    std::vector<Entry> entries,
+                    bool foldersOnly)
         : m_impl(impl)
-        , m_folderHost(std::move(folderHost))
+        , m_drive(folder.drive)
+        , m_folderPath(folder.fullPath)
+        , m_folderHost(folder.host)
         , m_folderFd(folderFd)
         , m_entries(std::move(entries))
         , m_foldersOnly(foldersOnly)
@@ -108,6 +113,17 @@ public:
         if (Load())
             return true;
         return Fail(ERROR_NO_MORE_FILES);
+    }
+
+    bool DeleteFileIfUnused() override
+    {
+        if (m_index >= m_entries.size())
+            return Fail(ERROR_FILE_NOT_FOUND);
+        const Entry& entry = m_entries[m_index];
+        if (entry.host == "." || entry.host == "..")
+            return Fail(ERROR_ACCESS_DENIED);
+        const std::string path = m_folderPath + (m_folderPath.ends_with('\\') ? "" : "\\") + entry.name;
+        return m_impl.DeleteEntryIfUnused(m_drive, m_folderHost, files::EntryRef{m_folderFd, entry.host.c_str()}, path);
     }
 
     // Fills Data() from the entry at the current index, skipping entries that went away since
@@ -147,6 +163,8 @@ private:
     }
 
     FileSystem::Impl& m_impl;
+    std::size_t m_drive;
+    std::string m_folderPath; // the folder's full Windows path
     std::string m_folderHost;
     int m_folderFd;
     struct stat m_folderStat = {};
@@ -163,30 +181,71 @@ bool NeverAFolder(unsigned char type)
     return type != DT_DIR && type != DT_LNK && type != DT_UNKNOWN;
 }
 
+// A directory-search mask, folded and decoded once: a listing of many thousands of names then
+// decodes only the names, into one buffer.
+class FindMask
+{
+public:
+    explicit FindMask(std::string_view mask)
+        : m_empty(mask.empty())
+        , m_all(mask == "*" || mask == "*.*")
+        , m_pattern(CodePoints(FoldCase(mask)))
+    {
+        // A trailing "." asks for names without an extension: "*." is every name without a dot.
+        m_withoutExtension =
+            !m_pattern.empty() && m_pattern.back() == U'.' && m_pattern.find_first_not_of(U'.') != std::u32string::npos;
+        if (m_withoutExtension)
+            m_pattern.pop_back();
+        // A trailing ".*" also takes a name without an extension: "History Index*.*" finds
+        // "History Index".
+        m_alsoWithoutDot = !m_withoutExtension && m_pattern.size() >= 2 && m_pattern.ends_with(U".*");
+    }
+
+    bool Matches(std::string_view name)
+    {
+        if (m_empty || name.empty())
+            return false;
+        if (m_all)
+            return true;
+        Fold(name);
+        const bool dotted = m_name.find(U'.') != std::u32string::npos;
+        const bool dotsOnly = m_name.find_first_not_of(U'.') == std::u32string::npos; // "." and ".."
+        if (m_withoutExtension)
+            return (!dotted || dotsOnly) && WildcardMatch(m_name, m_pattern);
+        if (WildcardMatch(m_name, m_pattern))
+            return true;
+        return !dotted && m_alsoWithoutDot &&
+               WildcardMatch(m_name, std::u32string_view(m_pattern.data(), m_pattern.size() - 2));
+    }
+
+private:
+    // The name's folded code points into m_name; an ASCII name (nearly every one) folds here
+    // without building a string first.
+    void Fold(std::string_view name)
+    {
+        if (std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+            m_name.resize(name.size());
+            std::transform(name.begin(), name.end(), m_name.begin(), [](char c) {
+                return static_cast<char32_t>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+            });
+            return;
+        }
+        m_name = CodePoints(FoldCase(name));
+    }
+
+    bool m_empty;
+    bool m_all;
+    std::u32string m_pattern;
+    bool m_withoutExtension = false;
+    bool m_alsoWithoutDot = false;
+    std::u32string m_name;
+};
+
 } // namespace
 
 bool FileSystem::MatchesFindMask(std::string_view name, std::string_view mask)
 {
-    if (mask.empty() || name.empty())
-        return false;
-    if (mask == "*" || mask == "*.*")
-        return true;
-    const std::u32string folded = CodePoints(FoldCase(name));
-    const std::u32string pattern = CodePoints(FoldCase(mask));
-    const bool dotted = folded.find(U'.') != std::u32string::npos;
-    const bool dotsOnly = folded.find_first_not_of(U'.') == std::u32string::npos; // "." and ".."
-    // A trailing "." asks for names without an extension: "*." is every name without a dot.
-    if (pattern.back() == U'.' && pattern.find_first_not_of(U'.') != std::u32string::npos) {
-        const std::u32string_view stem(pattern.data(), pattern.size() - 1);
-        return (!dotted || dotsOnly) && WildcardMatch(folded, stem);
-    }
-    if (WildcardMatch(folded, pattern))
-        return true;
-    // A trailing ".*" also takes a name without an extension: "History Index*.*" finds
-    // "History Index".
-    if (!dotted && pattern.size() >= 2 && pattern.ends_with(U".*"))
-        return WildcardMatch(folded, std::u32string_view(pattern.data(), pattern.size() - 2));
-    return false;
+    return FindMask(mask).Matches(name);
 }
 
 std::unique_ptr<FindHandle> FileSystem::FindFirstFile(std::string_view pattern)
@@ -220,6 +279,7 @@ std::unique_ptr<FindHandle> FileSystem::FindFirstFileEx(std::string_view pattern
     }
 
     std::vector<Entry> entries;
+    FindMask matcher(mask);
     // A mask without wildcards names one entry: look it up before reading the whole folder, as
     // callers ask for one file's data in folders of many thousands. A miss still scans, since
     // the entry may differ in case or the mask may carry a trailing dot. The mask is matched
@@ -238,7 +298,7 @@ std::unique_ptr<FindHandle> FileSystem::FindFirstFileEx(std::string_view pattern
                 continue;
             // Names the host has but no Windows name can stand for are not shown.
             auto name = files::WindowsNameOfHost(host);
-            if (name && MatchesFindMask(*name, mask)) {
+            if (name && matcher.Matches(*name)) {
                 std::string sortKey = UpperCase(*name);
                 entries.push_back(Entry{std::move(*name), std::string(host), std::move(sortKey)});
             }
@@ -251,11 +311,11 @@ std::unique_ptr<FindHandle> FileSystem::FindFirstFileEx(std::string_view pattern
     // "." and ".." come first, except at a drive root, which has neither.
     if (!folder->isRoot) {
         for (const char* dots : {"..", "."}) {
-            if (MatchesFindMask(dots, mask))
+            if (matcher.Matches(dots))
                 entries.insert(entries.begin(), Entry{dots, dots, dots});
         }
     }
-    auto found = std::make_unique<DirectorySearch>(*m_impl, folder->host, folderFd, std::move(entries), foldersOnly);
+    auto found = std::make_unique<DirectorySearch>(*m_impl, *folder, folderFd, std::move(entries), foldersOnly);
     if (!found->Load()) {
         SetLastError(ERROR_FILE_NOT_FOUND);
         return nullptr;

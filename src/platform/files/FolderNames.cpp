@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <vector>
 
 #include <dirent.h>
 
@@ -26,7 +27,61 @@ bool SameTime(const timespec& a, const timespec& b)
     return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
+// Spellings of a name whose case-insensitive twins a few lstat calls can find instead of a
+// listing; more than this many and the folder is read.
+constexpr std::size_t kMaxSpellings = 16;
+
+bool IsAsciiLetter(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
 } // namespace
+
+std::optional<std::vector<std::string>> FolderNames::Spellings(std::string_view name)
+{
+    if (name.empty() || name == "." || name == "..")
+        return std::nullopt;
+    std::vector<std::string> spellings{std::string()};
+    for (const char c : name) {
+        // Beyond ASCII the folding has many-to-one cases of its own: the listing decides.
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return std::nullopt;
+        if (!IsAsciiLetter(c)) {
+            for (std::string& spelling : spellings)
+                spelling += c;
+            continue;
+        }
+        const char upper = static_cast<char>(c >= 'a' ? c - 'a' + 'A' : c);
+        const char lower = static_cast<char>(upper - 'A' + 'a');
+        // Dotless i (U+0131) folds to "I" as well.
+        const std::size_t forms = upper == 'I' ? 3 : 2;
+        if (spellings.size() * forms > kMaxSpellings)
+            return std::nullopt;
+        std::vector<std::string> next;
+        next.reserve(spellings.size() * forms);
+        for (const std::string& spelling : spellings) {
+            next.push_back(spelling + upper);
+            next.push_back(spelling + lower);
+            if (forms == 3)
+                next.push_back(spelling + "\xC4\xB1");
+        }
+        spellings = std::move(next);
+    }
+    return spellings;
+}
+
+std::optional<std::string> FolderNames::Probe(const std::string& folder, const std::vector<std::string>& spellings)
+{
+    std::optional<std::string> smallest;
+    for (const std::string& spelling : spellings) {
+        struct stat st = {};
+        if (::lstat((folder == "/" ? "/" + spelling : folder + "/" + spelling).c_str(), &st) == 0 &&
+            (!smallest || spelling < *smallest))
+            smallest = spelling;
+    }
+    return smallest;
+}
 
 std::optional<std::string> FolderNames::Find(const std::string& folder, std::string_view name)
 {
@@ -35,7 +90,14 @@ std::optional<std::string> FolderNames::Find(const std::string& folder, std::str
         return std::nullopt;
     std::lock_guard lock(m_mutex);
     auto found = m_listings.find(folder);
-    Listing* listing = found != m_listings.end() && Valid(found->second, st) ? &found->second : Scan(folder, st);
+    const bool known = found != m_listings.end() && Valid(found->second, st);
+    // A short name has few spellings: looking at each costs less than reading a folder of
+    // thousands of names (the run's window copy is created in the temporary folder it sweeps).
+    if (!known) {
+        if (const auto spellings = Spellings(name))
+            return Probe(folder, *spellings);
+    }
+    Listing* listing = known ? &found->second : Scan(folder, st);
     if (!listing)
         return std::nullopt;
     Touch(folder);
@@ -69,6 +131,34 @@ void FolderNames::Removed(const std::string& folder, const std::string& name)
     else if (entry != found->second.names.end())
         found->second.racy = true; // another spelling stays; rescan to know which
     Refresh(folder, found->second);
+}
+
+void FolderNames::Removed(const std::string& folder, const std::string& name, int folderFd, const struct stat& before)
+{
+    std::lock_guard lock(m_mutex);
+    auto found = m_listings.find(folder);
+    if (found == m_listings.end())
+        return;
+    Listing& listing = found->second;
+    const auto entry = listing.names.find(FoldCase(name));
+    if (entry != listing.names.end() && entry->second == name)
+        listing.names.erase(entry);
+    else if (entry != listing.names.end())
+        listing.racy = true; // another spelling stays; rescan to know which
+    struct stat after = {};
+    // Changed behind the layer since it was read: the next look-up reads it again.
+    if (!Valid(listing, before) || ::fstat(folderFd, &after) != 0 || after.st_ino != listing.inode ||
+        after.st_dev != listing.device) {
+        listing.racy = true;
+        return;
+    }
+    listing.modified = after.st_mtim;
+}
+
+bool FolderNames::Keeps(const std::string& folder)
+{
+    std::lock_guard lock(m_mutex);
+    return m_listings.contains(folder);
 }
 
 void FolderNames::Forget(const std::string& folder)

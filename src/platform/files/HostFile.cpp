@@ -182,6 +182,8 @@ bool HostFile::SetEndOfFile()
         return FailErrno();
     const auto oldSize = static_cast<std::uint64_t>(st.st_size);
     const auto newSize = static_cast<std::uint64_t>(position);
+    if (m_setup.space && newSize < oldSize)
+        m_setup.space->AwaitWalk(); // a walk under way must see the file before or after, whole
     if (m_setup.space && newSize > oldSize) {
         const std::uint64_t fits = m_setup.space->Grow(oldSize, newSize);
         if (fits < newSize) {

@@ -1,7 +1,10 @@
 #include "platform/files/SpaceAccount.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include <dirent.h>
@@ -20,7 +23,7 @@ std::uint64_t RoundUp(std::uint64_t size, std::uint64_t cluster)
 
 } // namespace
 
-std::uint64_t UsedBytesUnder(const std::string& hostRoot, std::uint64_t clusterSize)
+std::uint64_t UsedBytesUnder(const std::string& hostRoot, std::uint64_t clusterSize, const std::atomic<bool>* stop)
 {
     const int rootFd = ::open(hostRoot.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (rootFd < 0)
@@ -38,6 +41,8 @@ std::uint64_t UsedBytesUnder(const std::string& hostRoot, std::uint64_t clusterS
             continue;
         }
         while (const dirent* entry = ::readdir(dir)) {
+            if (stop && stop->load(std::memory_order_relaxed))
+                break;
             if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
                 continue;
             struct stat st = {};
@@ -56,11 +61,78 @@ std::uint64_t UsedBytesUnder(const std::string& hostRoot, std::uint64_t clusterS
     return used;
 }
 
+// A walk on its own thread. The thread holds it too, so neither outlives what it uses.
+struct SpaceAccount::Walk
+{
+    std::mutex mutex;
+    std::condition_variable finished;
+    bool done = false;
+    std::uint64_t used = 0;
+    std::atomic<bool> stop{false};
+    std::chrono::steady_clock::time_point startedAt = std::chrono::steady_clock::now();
+    // A forked child has the object but not the thread: it walks for itself.
+    pid_t process = ::getpid();
+
+    void WaitUntilDone()
+    {
+        std::unique_lock lock(mutex);
+        finished.wait(lock, [this] { return done; });
+    }
+};
+
 SpaceAccount::SpaceAccount(std::string hostRoot, std::uint64_t capacity, std::uint64_t clusterSize)
     : m_hostRoot(std::move(hostRoot))
     , m_capacity(capacity)
     , m_clusterSize(clusterSize == 0 ? 4096 : clusterSize)
 {}
+
+SpaceAccount::~SpaceAccount()
+{
+    if (m_walk && m_walk->process == ::getpid()) {
+        m_walk->stop.store(true);
+        m_walk->WaitUntilDone();
+    }
+}
+
+void SpaceAccount::Prepare()
+{
+    std::lock_guard lock(m_mutex);
+    if (m_walked || m_walk)
+        return;
+    auto walk = std::make_shared<Walk>();
+    try {
+        std::thread([walk, root = m_hostRoot, cluster = m_clusterSize] {
+            const std::uint64_t used = UsedBytesUnder(root, cluster, &walk->stop);
+            std::lock_guard done(walk->mutex);
+            walk->used = used;
+            walk->done = true;
+            walk->finished.notify_all();
+        }).detach();
+    } catch (const std::system_error&) {
+        return; // no thread to be had: the first need walks, as without Prepare
+    }
+    m_walk = std::move(walk);
+}
+
+void SpaceAccount::AwaitWalk()
+{
+    std::lock_guard lock(m_mutex);
+    AdoptWalk();
+}
+
+void SpaceAccount::AdoptWalk()
+{
+    if (!m_walk)
+        return;
+    const std::shared_ptr<Walk> walk = std::move(m_walk);
+    if (walk->process != ::getpid())
+        return;
+    walk->WaitUntilDone();
+    m_used = walk->used;
+    ++m_generation;
+    m_walked = true;
+    m_walkedAt = walk->startedAt;
+}
 
 std::uint64_t SpaceAccount::Rounded(std::uint64_t size) const
 {
@@ -94,6 +166,7 @@ void SpaceAccount::Shrink(std::uint64_t oldSize, std::uint64_t newSize)
     if (newSize >= oldSize)
         return;
     std::lock_guard lock(m_mutex);
+    AdoptWalk();
     if (!m_walked)
         return; // the first walk will see the file as it is
     const std::uint64_t released = Rounded(oldSize) - Rounded(newSize);
@@ -120,6 +193,7 @@ void SpaceAccount::Settle(std::uint64_t generation, std::uint64_t reserved, std:
 
 void SpaceAccount::WalkIfNeeded(bool fresh)
 {
+    AdoptWalk();
     const auto now = std::chrono::steady_clock::now();
     if (m_walked && !(fresh && now - m_walkedAt > std::chrono::seconds(1)))
         return;

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -9,13 +11,25 @@
 // sizes of the files under its host folder. The folder is walked once when first needed and
 // again when a figure older than a second is asked for (to see changes made behind the
 // layer); in between the layer's own writes, truncations and deletions keep it current, so a
-// write costs no walk.
+// write costs no walk. The first walk may start early on a thread of its own (Prepare, when a
+// file on the drive is opened for writing), so that it runs beside the caller's work until the
+// first write needs its figure; whatever changes sizes waits for it first (AwaitWalk), so the
+// figure is the same as a walk made at that moment.
 namespace lumexa::platform::files {
 
 class SpaceAccount
 {
 public:
     SpaceAccount(std::string hostRoot, std::uint64_t capacity, std::uint64_t clusterSize);
+    // Stops a walk under way.
+    ~SpaceAccount();
+    SpaceAccount(const SpaceAccount&) = delete;
+    SpaceAccount& operator=(const SpaceAccount&) = delete;
+
+    // Starts the first walk on a thread of its own, unless a figure is known or being made.
+    void Prepare();
+    // Waits for a walk under way, before something on the drive changes size or place.
+    void AwaitWalk();
 
     std::uint64_t Capacity() const { return m_capacity; }
     std::uint64_t Rounded(std::uint64_t size) const;
@@ -36,7 +50,11 @@ public:
     void Settle(std::uint64_t generation, std::uint64_t reserved, std::uint64_t used);
 
 private:
+    struct Walk;
+
     void WalkIfNeeded(bool fresh);
+    // Takes the figure of a walk under way once it is done (m_mutex held).
+    void AdoptWalk();
 
     std::string m_hostRoot;
     std::uint64_t m_capacity;
@@ -46,10 +64,13 @@ private:
     std::uint64_t m_used = 0;
     std::uint64_t m_generation = 0; // counts the walks
     std::chrono::steady_clock::time_point m_walkedAt;
+    std::shared_ptr<Walk> m_walk; // the walk under way on its own thread, if any
 };
 
 // The bytes the regular files under a host folder occupy, each rounded up to whole clusters.
-// Symbolic links are not followed and other file systems mounted below are not entered.
-std::uint64_t UsedBytesUnder(const std::string& hostRoot, std::uint64_t clusterSize);
+// Symbolic links are not followed and other file systems mounted below are not entered. A set
+// `stop` ends the walk early (its figure is then worthless).
+std::uint64_t
+UsedBytesUnder(const std::string& hostRoot, std::uint64_t clusterSize, const std::atomic<bool>* stop = nullptr);
 
 } // namespace lumexa::platform::files
