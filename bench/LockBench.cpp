@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <unistd.h>
@@ -43,12 +44,12 @@ int Run(const std::string& hostFile, const std::vector<std::string>& names)
         std::fprintf(stderr, "lock_bench: cannot create a folder for the machine\n");
         return 1;
     }
-    std::string error;
-    auto machine = platform::Machine::Create(folder + "/machine", {}, &error);
-    if (!machine) {
-        std::fprintf(stderr, "lock_bench: %s\n", error.c_str());
+    auto created = platform::Machine::Create(folder + "/machine", {});
+    if (!created) {
+        std::fprintf(stderr, "lock_bench: %s\n", created.ErrorMessage().c_str());
         return 1;
     }
+    std::shared_ptr<platform::Machine> machine = std::move(created).Value();
     platform::Machine::SetCurrent(machine);
     platform::FileSystem& files = machine->Files();
     const std::string path = files.FromUserPath(std::filesystem::absolute(hostFile).string());

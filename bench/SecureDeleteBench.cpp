@@ -15,6 +15,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -45,10 +46,10 @@ public:
         m_folder = pattern;
         platform::CreateOptions options;
         options.driveCapacity = 2 * g_size + (64ull << 20);
-        std::string error;
-        m_machine = platform::Machine::Create(m_folder + "/machine", options, &error);
-        if (!m_machine)
-            throw std::runtime_error(error);
+        auto created = platform::Machine::Create(m_folder + "/machine", options);
+        if (!created)
+            throw std::runtime_error(created.ErrorMessage());
+        m_machine = std::move(created).Value();
         platform::Machine::SetCurrent(m_machine);
     }
     ~BenchMachine()

@@ -54,11 +54,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
         Crash("cannot create a temporary folder", folder);
     g_folder = folder;
     std::atexit(RemoveMachine);
-    std::string error;
-    auto machine = lumexa::platform::Machine::Create(g_folder + "/machine", lumexa::platform::CreateOptions{}, &error);
+    auto machine = lumexa::platform::Machine::Create(g_folder + "/machine", lumexa::platform::CreateOptions{});
     if (!machine)
-        Crash("cannot create a machine", error);
-    lumexa::platform::Machine::SetCurrent(machine);
+        Crash("cannot create a machine", machine.ErrorMessage());
+    lumexa::platform::Machine::SetCurrent(*machine);
     return 0;
 }
 

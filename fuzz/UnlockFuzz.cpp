@@ -34,12 +34,11 @@ platform::Machine& FuzzMachine()
         char root[] = "/tmp/lumexa-unlock-fuzz-XXXXXX";
         if (!::mkdtemp(root))
             Crash("cannot create a temporary folder");
-        std::string error;
-        auto created = platform::Machine::Create(std::string(root) + "/m", platform::CreateOptions{}, &error);
+        auto created = platform::Machine::Create(std::string(root) + "/m", platform::CreateOptions{});
         if (!created)
-            Crash(error.c_str());
-        platform::Machine::SetCurrent(created);
-        return created;
+            Crash(created.ErrorMessage().c_str());
+        platform::Machine::SetCurrent(*created);
+        return *created;
     }();
     return *machine;
 }

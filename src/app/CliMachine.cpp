@@ -132,10 +132,9 @@ void AddMachineCommands(CLI::App& app, TCliContext& context, TCliDispatch& dispa
         platform::CreateOptions options;
         options.version = *platform::ParseWindowsVersion(create->os);
         options.user = create->user;
-        std::string error;
-        auto created = platform::Machine::Create(root, options, &error);
+        const auto created = platform::Machine::Create(root, options);
         if (!created)
-            return context.Fail(error);
+            return context.Fail(created.ErrorMessage());
         context.out << "Created a Windows " << platform::WindowsVersionName(options.version) << " machine for user "
                     << options.user << " in " << root << "\n";
         return 0;

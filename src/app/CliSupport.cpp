@@ -1,6 +1,7 @@
 #include "app/CliSupport.h"
 
 #include <ostream>
+#include <utility>
 
 namespace lumexa::app {
 
@@ -8,13 +9,13 @@ bool TCliContext::OpenMachine()
 {
     if (machine)
         return true;
-    std::string error;
     const std::string root = machineGiven ? machineRoot : platform::Machine::DefaultRoot();
-    machine = machineGiven ? platform::Machine::Open(root, &error) : platform::Machine::OpenOrCreate(root, &error);
-    if (!machine) {
-        Fail(error);
+    auto opened = machineGiven ? platform::Machine::Open(root) : platform::Machine::OpenOrCreate(root);
+    if (!opened) {
+        Fail(opened.ErrorMessage());
         return false;
     }
+    machine = std::move(opened).Value();
     platform::Machine::SetCurrent(machine);
     return true;
 }

@@ -120,16 +120,12 @@ std::string FormatIsoDateTime(TDateTime value)
     return buffer;
 }
 
-std::optional<MachineConfig> ParseConfig(const std::string& root, std::string_view text, std::string* error)
+Result<MachineConfig> ParseConfig(const std::string& root, std::string_view text)
 {
     const IniDocument ini = IniDocument::Parse(text);
     MachineConfig config;
     auto get = [&](const char* section, const char* key) { return ini.Get(section, key).value_or(""); };
-    auto fail = [&](const std::string& reason) -> std::optional<MachineConfig> {
-        if (error)
-            *error = root + "/" + kConfigFile + ": " + reason;
-        return std::nullopt;
-    };
+    auto fail = [&](const std::string& reason) { return Fail(root + "/" + kConfigFile + ": " + reason); };
 
     if (const std::string version = get("machine", "version"); !version.empty()) {
         const auto parsed = ParseWindowsVersion(version);
@@ -426,16 +422,13 @@ std::string Machine::DefaultRoot()
     return std::string(home && *home ? home : "/tmp") + "/.local/share/lumexa/machine";
 }
 
-bool Machine::Initialise(std::string* error)
+Status Machine::Initialise()
 {
     std::error_code ec;
     fs::create_directories(StateFolder(), ec);
     auto registry = Registry::OpenDatabase(m_root + "/registry.db");
-    if (!registry) {
-        if (error)
-            *error = registry.ErrorMessage();
-        return false;
-    }
+    if (!registry)
+        return std::move(registry).TakeError();
     m_registry = std::move(registry).Value();
     m_registry->SetAdministrator(!OsVersion().nt || m_config.administrator);
     FileSystemConfig files;
@@ -449,45 +442,33 @@ bool Machine::Initialise(std::string* error)
     m_clipboard = std::make_unique<platform::Clipboard>(*this);
     m_urlCache = std::make_unique<platform::UrlCache>(*this);
     m_urlHistory = std::make_unique<platform::UrlHistory>(*this);
-    return true;
+    return {};
 }
 
-std::shared_ptr<Machine> Machine::Open(const std::string& root, std::string* error)
+Result<std::shared_ptr<Machine>> Machine::Open(const std::string& root)
 {
     const auto text = ReadHostText(root + "/" + kConfigFile);
-    if (!text) {
-        if (error)
-            *error = "no machine in " + root + " (create one with: lumexa-cli --machine " + root + " machine create)";
-        return nullptr;
-    }
-    auto config = ParseConfig(root, *text, error);
+    if (!text)
+        return Fail("no machine in " + root + " (create one with: lumexa-cli --machine " + root + " machine create)");
+    auto config = ParseConfig(root, *text);
     if (!config)
-        return nullptr;
-    std::shared_ptr<Machine> machine(new Machine(root, std::move(*config)));
-    if (!machine->Initialise(error))
-        return nullptr;
+        return std::move(config).TakeError();
+    std::shared_ptr<Machine> machine(new Machine(root, std::move(config).Value()));
+    if (auto initialised = machine->Initialise(); !initialised)
+        return std::move(initialised).TakeError();
     return machine;
 }
 
-std::shared_ptr<Machine> Machine::Create(const std::string& root, const CreateOptions& options, std::string* error)
+Result<std::shared_ptr<Machine>> Machine::Create(const std::string& root, const CreateOptions& options)
 {
-    if (Exists(root)) {
-        if (error)
-            *error = "a machine already exists in " + root;
-        return nullptr;
-    }
-    if (options.user.empty() || options.user.find_first_of("\\/:*?\"<>|") != std::string::npos) {
-        if (error)
-            *error = "\"" + options.user + "\" cannot be a Windows user name";
-        return nullptr;
-    }
+    if (Exists(root))
+        return Fail("a machine already exists in " + root);
+    if (options.user.empty() || options.user.find_first_of("\\/:*?\"<>|") != std::string::npos)
+        return Fail("\"" + options.user + "\" cannot be a Windows user name");
     std::error_code ec;
     fs::create_directories(root + "/drive_c", ec);
-    if (ec) {
-        if (error)
-            *error = "cannot create " + root + ": " + ec.message();
-        return nullptr;
-    }
+    if (ec)
+        return Fail("cannot create " + root + ": " + ec.message());
 
     MachineConfig config;
     config.version = options.version;
@@ -514,14 +495,12 @@ std::shared_ptr<Machine> Machine::Create(const std::string& root, const CreateOp
         z.fileSystemName = "ext4";
         config.drives.push_back(z);
     }
-    if (!WriteHostTextAtomic(root + "/" + kConfigFile, ConfigText(root, config))) {
-        if (error)
-            *error = "cannot write " + root + "/" + kConfigFile;
-        return nullptr;
-    }
-    auto machine = Open(root, error);
-    if (!machine)
-        return nullptr;
+    if (!WriteHostTextAtomic(root + "/" + kConfigFile, ConfigText(root, config)))
+        return Fail("cannot write " + root + "/" + kConfigFile);
+    auto opened = Open(root);
+    if (!opened)
+        return opened;
+    std::shared_ptr<Machine> machine = std::move(opened).Value();
 
     FileSystem& files = machine->Files();
     for (const auto& [csidl, path] : DefaultSpecialFolders(options.version, options.user))
@@ -533,11 +512,11 @@ std::shared_ptr<Machine> Machine::Create(const std::string& root, const CreateOp
     return machine;
 }
 
-std::shared_ptr<Machine> Machine::OpenOrCreate(const std::string& root, std::string* error)
+Result<std::shared_ptr<Machine>> Machine::OpenOrCreate(const std::string& root)
 {
     if (Exists(root))
-        return Open(root, error);
-    return Create(root, CreateOptions{}, error);
+        return Open(root);
+    return Create(root, CreateOptions{});
 }
 
 Machine& Machine::Current()

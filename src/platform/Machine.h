@@ -9,6 +9,7 @@
 
 #include "platform/Clock.h"
 #include "platform/FileSystem.h"
+#include "platform/Result.h"
 #include "platform/Types.h"
 
 // The Windows machine the program acts on. On Linux a machine is a folder laid out like a
@@ -88,13 +89,14 @@ std::optional<DriveType> ParseDriveType(std::string_view text);
 class Machine
 {
 public:
-    // Creates a new machine folder with the layout of a fresh install. Fails (nullptr and
-    // `error`) when a machine already exists there or the folder cannot be written.
-    static std::shared_ptr<Machine> Create(const std::string& root, const CreateOptions& options, std::string* error);
-    // Opens an existing machine; nullptr and `error` when there is none or it is damaged.
-    static std::shared_ptr<Machine> Open(const std::string& root, std::string* error);
+    // Creates a new machine folder with the layout of a fresh install. Fails when a machine
+    // already exists there or the folder cannot be written.
+    static Result<std::shared_ptr<Machine>> Create(const std::string& root, const CreateOptions& options);
+    // Opens an existing machine; fails when there is none or it is damaged (the message names
+    // machine.ini and what is wrong in it).
+    static Result<std::shared_ptr<Machine>> Open(const std::string& root);
     // Opens the machine at `root`, creating a default one when the folder holds none.
-    static std::shared_ptr<Machine> OpenOrCreate(const std::string& root, std::string* error);
+    static Result<std::shared_ptr<Machine>> OpenOrCreate(const std::string& root);
     static bool Exists(const std::string& root);
 
     // $LUMEXA_MACHINE, else $XDG_DATA_HOME/lumexa/machine, else ~/.local/share/lumexa/machine.
@@ -142,7 +144,7 @@ public:
 
 private:
     Machine(std::string root, MachineConfig config);
-    bool Initialise(std::string* error);
+    Status Initialise();
 
     std::string m_root;
     MachineConfig m_config;

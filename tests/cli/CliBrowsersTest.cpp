@@ -8,6 +8,7 @@
 #include "CliFixture.h"
 #include "platform/Machine.h"
 #include "platform/SqliteDatabase.h"
+#include "support/MachineTest.h"
 #include "support/TempDir.h"
 
 namespace lumexa::app {
@@ -206,9 +207,8 @@ TEST_F(CliBrowsersTest, CookiesOfNetscapeAndFirefoxComeFromTheSelectedProfiles)
         "C:\\Documents and Settings\\ann\\Application Data\\Mozilla\\Firefox\\Profiles\\ab.default";
     WriteC(firefox + "\\cookies.sqlite", "");
     {
-        std::string error;
-        auto machine = Machine::Open(m_root, &error);
-        ASSERT_TRUE(machine) << error;
+        auto machine = test::OpenMachine(m_root);
+        ASSERT_TRUE(machine);
         platform::SqliteStatus status;
         const auto db = platform::SqliteDatabase::Open(machine->Files(), firefox + "\\cookies.sqlite", status);
         ASSERT_TRUE(db) << status.message;

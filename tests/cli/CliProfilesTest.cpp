@@ -9,6 +9,7 @@
 #include "cleaners/ProfilesFinder.h"
 #include "platform/Machine.h"
 #include "platform/Registry.h"
+#include "support/MachineTest.h"
 #include "support/TempDir.h"
 
 namespace lumexa::app {
@@ -84,9 +85,8 @@ protected:
     // What the Firefox or Netscape cleaners will erase: the selected profiles of the registry.
     TSavedProfiles Saved(std::string_view key)
     {
-        std::string error;
-        auto machine = Machine::Open(m_root, &error);
-        EXPECT_TRUE(machine) << error;
+        auto machine = test::OpenMachine(m_root);
+        EXPECT_TRUE(machine);
         Machine::SetCurrent(machine);
         TSavedProfiles saved = cleaners::LoadSavedProfiles(key);
         Machine::SetCurrent(nullptr);
@@ -95,9 +95,8 @@ protected:
     // The raw data of one stored value; empty when missing.
     std::string StoredData(std::string_view key, const std::string& name)
     {
-        std::string error;
-        auto machine = Machine::Open(m_root, &error);
-        EXPECT_TRUE(machine) << error;
+        auto machine = test::OpenMachine(m_root);
+        EXPECT_TRUE(machine);
         std::string data;
         if (const auto opened = machine->Registry().Open(platform::HKEY_LOCAL_MACHINE, key))
             opened->GetString(name, data);
@@ -292,9 +291,8 @@ TEST_F(CliProfilesTest, ListShowsValuesTheCleanersIgnore)
 {
     // Values written by hand or by an older version: the cleaners never use them.
     {
-        std::string error;
-        auto machine = Machine::Open(m_root, &error);
-        ASSERT_TRUE(machine) << error;
+        auto machine = test::OpenMachine(m_root);
+        ASSERT_TRUE(machine);
         auto key = machine->Registry().Create(platform::HKEY_LOCAL_MACHINE, cleaners::FireFoxProfilesKey);
         ASSERT_TRUE(key);
         ASSERT_TRUE(key->SetString("rel.default", "Profiles\\rel.default,1"));

@@ -11,6 +11,7 @@
 #include "app/Cli.h"
 #include "platform/Machine.h"
 #include "platform/RecycleBin.h"
+#include "support/MachineTest.h"
 #include "support/TempDir.h"
 
 namespace lumexa::app {
@@ -37,9 +38,8 @@ protected:
     bool HostExists(const std::string& name) const { return std::filesystem::exists(m_files + "/" + name); }
     std::shared_ptr<platform::Machine> OpenMachine()
     {
-        std::string error;
-        auto machine = platform::Machine::Open(m_root, &error);
-        EXPECT_TRUE(machine) << error;
+        auto machine = test::OpenMachine(m_root);
+        EXPECT_TRUE(machine);
         return machine;
     }
 

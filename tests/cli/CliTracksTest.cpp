@@ -17,6 +17,7 @@
 #include "platform/Machine.h"
 #include "platform/Registry.h"
 #include "platform/Shell.h"
+#include "support/MachineTest.h"
 #include "support/TempDir.h"
 
 namespace lumexa::app {
@@ -62,9 +63,8 @@ protected:
     {
         CliFixture::SetUp();
         SetClock("2009-10-30 17:05:09");
-        std::string error;
-        m_machine = Machine::Open(m_root, &error);
-        ASSERT_TRUE(m_machine) << error;
+        m_machine = test::OpenMachine(m_root);
+        ASSERT_TRUE(m_machine);
         ResetSlots();
     }
 

@@ -50,9 +50,8 @@ protected:
         ASSERT_NE(at, std::string::npos) << ini;
         ini.replace(at, current.size(), "locale=" + localeName);
         test::WriteHostFile(iniPath, ini);
-        std::string error;
-        m_localeMachine = platform::Machine::Open(machine().Root(), &error);
-        ASSERT_TRUE(m_localeMachine) << error;
+        m_localeMachine = test::OpenMachine(machine().Root());
+        ASSERT_TRUE(m_localeMachine);
         platform::Machine::SetCurrent(m_localeMachine);
         ASSERT_EQ(platform::Machine::Current().Clock().UserLocale().name, localeName);
     }

@@ -907,9 +907,8 @@ TEST_F(SecureCleanerTest, EmptyRecycleBinReportsNothingBeforeShell32Version472)
         ASSERT_NE(at, std::string::npos);
         text.replace(at, text.find('\n', at) - at, std::string("shell32=") + c.version);
         test::WriteHostFile(ini, text);
-        std::string error;
-        auto reopened = platform::Machine::Open(machine().Root(), &error);
-        ASSERT_TRUE(reopened) << error;
+        auto reopened = test::OpenMachine(machine().Root());
+        ASSERT_TRUE(reopened);
         platform::Machine::SetCurrent(reopened);
         WriteFile("C:\\docs\\one.txt", "12345");
         ASSERT_TRUE(reopened->RecycleBin().Recycle("C:\\docs\\one.txt"));

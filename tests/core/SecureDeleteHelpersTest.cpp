@@ -34,9 +34,8 @@ protected:
         ASSERT_NE(section, std::string::npos);
         text.insert(text.find('\n', section) + 1, machineLine + "\n");
         std::ofstream(ini, std::ios::trunc) << text;
-        std::string error;
-        m_reopened = platform::Machine::Open(machine().Root(), &error);
-        ASSERT_TRUE(m_reopened) << error;
+        m_reopened = test::OpenMachine(machine().Root());
+        ASSERT_TRUE(m_reopened);
         platform::Machine::SetCurrent(m_reopened);
     }
 

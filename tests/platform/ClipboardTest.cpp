@@ -70,9 +70,8 @@ TEST_F(ClipboardTest, EmptyDropsTheContentsAndSucceedsWhenAlreadyEmpty)
 TEST_F(ClipboardTest, TheContentsAreSharedByEveryoneOnTheMachine)
 {
     ASSERT_TRUE(clipboard().SetText("copied in one process"));
-    std::string error;
-    const auto other = Machine::Open(machine().Root(), &error);
-    ASSERT_TRUE(other) << error;
+    const auto other = test::OpenMachine(machine().Root());
+    ASSERT_TRUE(other);
     EXPECT_EQ(other->Clipboard().GetText(), "copied in one process");
     ASSERT_TRUE(other->Clipboard().Empty());
     EXPECT_FALSE(clipboard().HasData());

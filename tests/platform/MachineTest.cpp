@@ -21,16 +21,42 @@ class MachineLayoutTest : public test::MachineTest
 
 TEST_F(MachineLayoutTest, CreateRefusesAFolderThatHoldsAMachine)
 {
-    std::string error;
-    EXPECT_FALSE(Machine::Create(machine().Root(), CreateOptions{}, &error));
-    EXPECT_NE(error.find("already exists"), std::string::npos) << error;
+    const auto created = Machine::Create(machine().Root(), CreateOptions{});
+    EXPECT_FALSE(created);
+    EXPECT_NE(created.ErrorMessage().find("already exists"), std::string::npos) << created.ErrorMessage();
+}
+
+TEST(MachineCreateTest, ExplainsWhyNoMachineWasMade)
+{
+    test::TempDir dir;
+    test::WriteHostFile(dir / "file", "not a folder");
+    struct Case
+    {
+        const char* name;
+        std::string root;
+        std::string user;
+        std::string message;
+    } cases[] = {
+        {"user name with a slash", dir / "a", "ann/bob", "\"ann/bob\" cannot be a Windows user name"},
+        {"empty user name", dir / "b", "", "\"\" cannot be a Windows user name"},
+        {"folder below a file", dir / "file/m", "user", "cannot create " + (dir / "file/m") + ": "},
+    };
+    for (const Case& c : cases) {
+        CreateOptions options;
+        options.user = c.user;
+        const auto created = Machine::Create(c.root, options);
+        EXPECT_FALSE(created) << "case: " << c.name;
+        EXPECT_TRUE(created.ErrorMessage().starts_with(c.message))
+            << "case: " << c.name << ": " << created.ErrorMessage();
+        EXPECT_FALSE(Machine::Exists(c.root)) << "case: " << c.name;
+    }
 }
 
 TEST_F(MachineLayoutTest, OpenReadsBackWhatCreateWrote)
 {
-    std::string error;
-    const auto reopened = Machine::Open(machine().Root(), &error);
-    ASSERT_TRUE(reopened) << error;
+    const auto opened = Machine::Open(machine().Root());
+    ASSERT_TRUE(opened) << opened.ErrorMessage();
+    const std::shared_ptr<Machine>& reopened = *opened;
     EXPECT_EQ(reopened->Config().version, WindowsVersion::WinXP);
     EXPECT_EQ(reopened->Config().user, "user");
     ASSERT_EQ(reopened->Config().drives.size(), 2u);
@@ -40,20 +66,70 @@ TEST_F(MachineLayoutTest, OpenReadsBackWhatCreateWrote)
     EXPECT_EQ(reopened->Clock().Now(), *EncodeDateTime(2009, 10, 30, 17, 5, 9));
 }
 
-TEST(MachineOpenTest, ExplainsAMissingOrDamagedMachine)
+TEST(MachineOpenTest, ExplainsAMissingMachine)
 {
     test::TempDir dir;
-    std::string error;
-    EXPECT_FALSE(Machine::Open(dir.Path(), &error));
-    EXPECT_NE(error.find("no machine in"), std::string::npos) << error;
+    const auto opened = Machine::Open(dir.Path());
+    EXPECT_FALSE(opened);
+    EXPECT_EQ(opened.ErrorMessage(),
+              "no machine in " + dir.Path() + " (create one with: lumexa-cli --machine " + dir.Path() +
+                  " machine create)");
+}
 
-    test::WriteHostFile(dir / "machine.ini", "[machine]\r\nversion=95\r\n");
-    EXPECT_FALSE(Machine::Open(dir.Path(), &error));
-    EXPECT_NE(error.find("unknown Windows version"), std::string::npos) << error;
+// Each fault of machine.ini is refused with the file's path and what is wrong in it.
+TEST(MachineOpenTest, NamesTheFileAndTheFaultOfADamagedMachineIni)
+{
+    const std::string driveC = "[drive.c]\r\npath=drive_c\r\n";
+    const struct
+    {
+        std::string ini;
+        std::string reason;
+    } cases[] = {
+        {"[machine]\r\nversion=95\r\n" + driveC, "unknown Windows version \"95\" (use 98, 2000, xp, 2003, vista or 7)"},
+        {"[machine]\r\nversion=xp\r\n", "the machine has no drive C:"},
+        {"[machine]\r\nshell32=six\r\n" + driveC, "shell32 version \"six\" is not MAJOR.MINOR"},
+        {"[clock]\r\nfixed=yesterday\r\n" + driveC, "clock \"yesterday\" is not YYYY-MM-DD HH:MM:SS"},
+        {"[clock]\r\noffset=5m\r\n" + driveC, "clock offset \"5m\" is not a number of seconds"},
+        {driveC + "[drive.1]\r\npath=/\r\n", "drive section [drive.1] does not name a drive letter"},
+        {driveC + "[drive.d]\r\npath=/\r\ntype=floppy\r\n", "drive D: unknown type"},
+        {driveC + "[drive.d]\r\ntype=fixed\r\n", "drive D: has no path"},
+        {"[drive.c]\r\npath=drive_c\r\ncapacity=-1\r\n", "drive C: a size is not a positive number"},
+        {"[drive.c]\r\npath=drive_c\r\nbytes_per_sector=0\r\n", "drive C: a size is not a positive number"},
+    };
+    for (const auto& c : cases) {
+        test::TempDir dir;
+        test::WriteHostFile(dir / "machine.ini", c.ini);
+        const auto opened = Machine::Open(dir.Path());
+        EXPECT_FALSE(opened) << "ini: " << c.ini;
+        EXPECT_EQ(opened.ErrorMessage(), dir / "machine.ini" + ": " + c.reason) << "ini: " << c.ini;
+    }
+}
 
-    test::WriteHostFile(dir / "machine.ini", "[machine]\r\nversion=xp\r\n");
-    EXPECT_FALSE(Machine::Open(dir.Path(), &error));
-    EXPECT_NE(error.find("no drive C:"), std::string::npos) << error;
+// A registry that cannot be opened fails the whole machine, with the database's path.
+TEST(MachineOpenTest, NamesARegistryThatCannotBeOpened)
+{
+    test::TempDir dir;
+    test::WriteHostFile(dir / "machine.ini", "[drive.c]\r\npath=drive_c\r\n");
+    std::filesystem::create_directories(dir / "registry.db");
+    const auto opened = Machine::Open(dir.Path());
+    EXPECT_FALSE(opened);
+    EXPECT_NE(opened.ErrorMessage().find(dir / "registry.db"), std::string::npos) << opened.ErrorMessage();
+}
+
+TEST(MachineOpenTest, OpenOrCreateMakesAMachineOnlyWhereThereIsNone)
+{
+    test::TempDir dir;
+    const auto created = Machine::OpenOrCreate(dir / "m");
+    ASSERT_TRUE(created) << created.ErrorMessage();
+    ASSERT_TRUE((*created)->Registry().Create(HKEY_CURRENT_USER, "Software\\Marker"));
+    const auto opened = Machine::OpenOrCreate(dir / "m");
+    ASSERT_TRUE(opened) << opened.ErrorMessage();
+    EXPECT_TRUE((*opened)->Registry().Open(HKEY_CURRENT_USER, "Software\\Marker")) << "the machine was made again";
+
+    test::WriteHostFile(dir / "m/machine.ini", "[machine]\r\nversion=95\r\n");
+    const auto damaged = Machine::OpenOrCreate(dir / "m");
+    EXPECT_FALSE(damaged) << "a damaged machine is reported, not replaced";
+    EXPECT_NE(damaged.ErrorMessage().find("unknown Windows version"), std::string::npos) << damaged.ErrorMessage();
 }
 
 struct LayoutCase
@@ -266,12 +342,11 @@ TEST_F(NamedMutexTest, ASecondHolderOfTheNameSeesItAlreadyExists)
 TEST_F(NamedMutexTest, NamesAreScopedToTheMachine)
 {
     test::TempDir otherDir;
-    std::string error;
-    auto other = Machine::Create(otherDir / "m", CreateOptions{}, &error);
-    ASSERT_TRUE(other) << error;
+    auto other = Machine::Create(otherDir / "m", CreateOptions{});
+    ASSERT_TRUE(other) << other.ErrorMessage();
     bool existed = true;
     auto here = NamedMutex::Create(machine(), "LumexaMUTEX", existed);
-    auto there = NamedMutex::Create(*other, "LumexaMUTEX", existed);
+    auto there = NamedMutex::Create(**other, "LumexaMUTEX", existed);
     ASSERT_TRUE(here && there);
     EXPECT_FALSE(existed);
     EXPECT_TRUE(there->Owned());

@@ -31,9 +31,8 @@ protected:
     {
         const std::string ini = machine().Root() + "/machine.ini";
         test::WriteHostFile(ini, test::ReadHostFile(ini) + sections);
-        std::string error;
-        m_reopened = Machine::Open(machine().Root(), &error);
-        EXPECT_TRUE(m_reopened) << error;
+        m_reopened = test::OpenMachine(machine().Root());
+        EXPECT_TRUE(m_reopened);
         Machine::SetCurrent(m_reopened);
         return *m_reopened;
     }
@@ -214,9 +213,8 @@ TEST_F(RecycleBinTest, TheBinOutlivesTheMachineObjectAndIsSharedBetweenThem)
 {
     WriteFile("C:\\a.txt", "a");
     ASSERT_TRUE(Bin().Recycle("C:\\a.txt"));
-    std::string error;
-    const auto other = Machine::Open(machine().Root(), &error);
-    ASSERT_TRUE(other) << error;
+    const auto other = test::OpenMachine(machine().Root());
+    ASSERT_TRUE(other);
     EXPECT_EQ(other->RecycleBin().Items(), Bin().Items());
     WriteFile("C:\\b.txt", "b");
     ASSERT_TRUE(other->RecycleBin().Recycle("C:\\b.txt"));

@@ -206,9 +206,8 @@ TEST_F(UrlCacheTest, TheCacheSurvivesARestartAndAReopenedMachine)
 {
     ASSERT_TRUE(cache().CommitUrlCacheEntry(Page()));
     machine().Reboot();
-    std::string error;
-    auto reopened = Machine::Open(machine().Root(), &error);
-    ASSERT_TRUE(reopened) << error;
+    auto reopened = test::OpenMachine(machine().Root());
+    ASSERT_TRUE(reopened);
     const auto found = reopened->UrlCache().GetUrlCacheEntryInfo("http://www.example.com/logo.gif");
     ASSERT_TRUE(found);
     EXPECT_EQ(found->size, 1234u);
@@ -222,9 +221,8 @@ TEST_F(UrlCacheTest, AForeignFileInPlaceOfTheIndexIsRefusedAndKept)
         std::ofstream out(path, std::ios::binary);
         out << foreign;
     }
-    std::string error;
-    auto reopened = Machine::Open(machine().Root(), &error);
-    ASSERT_TRUE(reopened) << error;
+    auto reopened = test::OpenMachine(machine().Root());
+    ASSERT_TRUE(reopened);
 
     EXPECT_EQ(reopened->UrlCache().FindFirstUrlCacheEntry(), nullptr);
     EXPECT_EQ(GetLastError(), ERROR_BADDB);

@@ -94,9 +94,8 @@ TEST_F(UrlHistoryTest, ClearHistoryForgetsEverythingAndSurvivesBeingRepeated)
 
 TEST_F(UrlHistoryTest, TheHistoryIsSharedWithAnotherOpenerOfTheMachine)
 {
-    std::string error;
-    auto other = Machine::Open(machine().Root(), &error); // as lumexa-cli beside the program
-    ASSERT_TRUE(other) << error;
+    auto other = test::OpenMachine(machine().Root()); // as lumexa-cli beside the program
+    ASSERT_TRUE(other);
     ASSERT_TRUE(other->UrlHistory().AddUrl("http://www.example.com/", "Example"));
 
     EXPECT_EQ(Urls(), std::vector<std::string>{"http://www.example.com/"});

@@ -1,6 +1,7 @@
 #include "support/MachineTest.h"
 
 #include <filesystem>
+#include <utility>
 
 #include "platform/FileSystem.h"
 
@@ -15,6 +16,16 @@ platform::CreateOptions DefaultOptions()
     return options;
 }
 } // namespace
+
+std::shared_ptr<platform::Machine> OpenMachine(const std::string& root)
+{
+    auto opened = platform::Machine::Open(root);
+    if (!opened) {
+        ADD_FAILURE() << opened.ErrorMessage();
+        return nullptr;
+    }
+    return std::move(opened).Value();
+}
 
 void MachineTest::SetUp()
 {
@@ -37,9 +48,9 @@ void MachineTest::RecreateMachine(const platform::CreateOptions& options)
     platform::CreateOptions chosen = options;
     if (!chosen.fixedClock)
         chosen.fixedClock = DefaultOptions().fixedClock;
-    std::string error;
-    m_machine = platform::Machine::Create(root, chosen, &error);
-    ASSERT_TRUE(m_machine) << error;
+    auto created = platform::Machine::Create(root, chosen);
+    ASSERT_TRUE(created) << created.ErrorMessage();
+    m_machine = std::move(created).Value();
     platform::Machine::SetCurrent(m_machine);
 }
 

@@ -11,6 +11,10 @@
 
 namespace lumexa::test {
 
+// The machine at `root` opened again, as a second process on it would open it; nullptr, and a
+// failure of the running test that gives the reason, when it cannot be opened.
+std::shared_ptr<platform::Machine> OpenMachine(const std::string& root);
+
 // A throwaway machine per test: created in a temporary folder (Windows XP by default, a
 // 64 MiB drive C:, the clock fixed at 2009-10-30 17:05:09), made the current machine, and
 // removed after the test.

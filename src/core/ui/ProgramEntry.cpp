@@ -54,12 +54,12 @@ void ScheduleScreenshot(TFrmMain& window)
 int RunLumexa(int& argc, char** argv, TProgramOptions options)
 {
     const std::string root = platform::Machine::DefaultRoot();
-    std::string error;
-    std::shared_ptr<platform::Machine> machine = platform::Machine::OpenOrCreate(root, &error);
-    if (!machine) {
-        std::fprintf(stderr, "lumexa: %s\n", error.c_str());
+    auto opened = platform::Machine::OpenOrCreate(root);
+    if (!opened) {
+        std::fprintf(stderr, "lumexa: %s\n", opened.ErrorMessage().c_str());
         return 1;
     }
+    std::shared_ptr<platform::Machine> machine = std::move(opened).Value();
     platform::Machine::SetCurrent(machine);
     if (!InstallShippedFiles(*machine))
         LogError("The shipped files could not be restored in " + machine->ProgramFolder(), false);

@@ -83,9 +83,8 @@ void UiTest::ReopenWithIni(const std::string& from, const std::string& to)
     ASSERT_NE(at, std::string::npos) << from;
     ini.replace(at, from.size(), to);
     std::ofstream(iniPath, std::ios::trunc) << ini;
-    std::string error;
-    m_reopened = platform::Machine::Open(root, &error);
-    ASSERT_TRUE(m_reopened) << error;
+    m_reopened = test::OpenMachine(root);
+    ASSERT_TRUE(m_reopened);
     platform::Machine::SetCurrent(m_reopened);
 }
 
