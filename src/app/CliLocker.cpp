@@ -203,13 +203,13 @@ int LockOrUnlock(TCliContext& context, const TLockArgs& args, TLockMode mode)
     // The backup comes before anything is enciphered; without it the run does not start.
     if (mode == TLockMode::Lock && args.backup) {
         filesecurity::TLockerBackup archiver;
-        const filesecurity::TBackupResult backup = archiver.Create(targets.files);
-        if (!backup.ok)
-            return context.Fail(backup.error + "; nothing was locked");
-        if (backup.archive.empty())
+        const auto backup = archiver.Create(targets.files);
+        if (!backup)
+            return context.Fail(backup.ErrorMessage() + "; nothing was locked");
+        if (backup->archive.empty())
             context.out << "backup: no files to archive\n";
         else
-            context.out << "backup " << backup.archive << " (" << backup.files << " file(s))\n" << std::flush;
+            context.out << "backup " << backup->archive << " (" << backup->files << " file(s))\n" << std::flush;
     }
     int done = 0, failed = 0, rejected = 0, kept = 0;
     bool goOn = true;

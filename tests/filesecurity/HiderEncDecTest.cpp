@@ -30,23 +30,23 @@ TEST_F(HiderEncDecTest, RoundTripsEveryCipherInTheLockedFileFormat)
         const std::string name = std::string(CipherCatalogue()[cipher].name);
         WriteFile(R"(C:\Hide\data.zp1)", plain);
         TEncDec encdec(cipher, kSha256, "p4ss");
-        const TEncDecResult locked = encdec.Encrypt(R"(C:\Hide\data.zp1)");
-        ASSERT_TRUE(locked.ok) << "case: " << name << ": " << locked.message;
-        EXPECT_EQ(locked.output, R"(C:\Hide\data.zp1.lxe)") << "case: " << name;
+        const platform::Result<std::string> locked = encdec.Encrypt(R"(C:\Hide\data.zp1)");
+        ASSERT_TRUE(locked) << "case: " << name << ": " << locked.ErrorMessage();
+        EXPECT_EQ(*locked, R"(C:\Hide\data.zp1.lxe)") << "case: " << name;
         EXPECT_EQ(Names(R"(C:\Hide)"), std::vector<std::string>{"data.zp1.lxe"}) << "case: " << name;
-        const std::string file = ReadFile(locked.output);
+        const std::string file = ReadFile(*locked);
         ASSERT_EQ(file.size(), plain.size() + LockHeaderSize(cipher)) << "case: " << name;
         EXPECT_EQ(static_cast<std::uint8_t>(file[1]), cipher) << "case: " << name;
         EXPECT_EQ(static_cast<std::uint8_t>(file[2]), kSha256) << "case: " << name;
 
         // The hider extracts the enciphered archive under a name of its own before deciphering.
-        ASSERT_TRUE(machine().Files().MoveFile(locked.output, R"(C:\Hide\payload.lxe)"));
-        const TEncDecResult back = encdec.Decrypt(R"(C:\Hide\payload.lxe)");
-        ASSERT_TRUE(back.ok) << "case: " << name << ": " << back.message;
-        EXPECT_EQ(back.output, R"(C:\Hide\payload.zp1)") << "case: " << name;
-        EXPECT_EQ(ReadFile(back.output), plain) << "case: " << name;
+        ASSERT_TRUE(machine().Files().MoveFile(*locked, R"(C:\Hide\payload.lxe)"));
+        const platform::Result<std::string> back = encdec.Decrypt(R"(C:\Hide\payload.lxe)");
+        ASSERT_TRUE(back) << "case: " << name << ": " << back.ErrorMessage();
+        EXPECT_EQ(*back, R"(C:\Hide\payload.zp1)") << "case: " << name;
+        EXPECT_EQ(ReadFile(*back), plain) << "case: " << name;
         EXPECT_EQ(Names(R"(C:\Hide)"), std::vector<std::string>{"payload.zp1"}) << "case: " << name;
-        ASSERT_TRUE(machine().Files().DeleteFile(back.output));
+        ASSERT_TRUE(machine().Files().DeleteFile(*back));
     }
 }
 
@@ -57,13 +57,13 @@ TEST_F(HiderEncDecTest, ReadsWhatTheLockerWritesAndTheLockerReadsWhatItWrites)
     TFileLocker locker(kRijndael, kSha256, "shared");
     ASSERT_EQ(locker.LockFile(R"(C:\Hide\from-locker)").outcome, TLockOutcome::Done);
     TEncDec encdec(kRijndael, kSha256, "shared");
-    const TEncDecResult fromLocker = encdec.Decrypt(R"(C:\Hide\from-locker.lxe)");
-    ASSERT_TRUE(fromLocker.ok) << fromLocker.message;
+    const platform::Result<std::string> fromLocker = encdec.Decrypt(R"(C:\Hide\from-locker.lxe)");
+    ASSERT_TRUE(fromLocker) << fromLocker.ErrorMessage();
     // The last extension (".lxe") becomes ".zp1".
-    EXPECT_EQ(fromLocker.output, R"(C:\Hide\from-locker.zp1)");
-    EXPECT_EQ(ReadFile(fromLocker.output), plain);
+    EXPECT_EQ(*fromLocker, R"(C:\Hide\from-locker.zp1)");
+    EXPECT_EQ(ReadFile(*fromLocker), plain);
 
-    ASSERT_TRUE(encdec.Encrypt(fromLocker.output).ok);
+    ASSERT_TRUE(encdec.Encrypt(*fromLocker));
     ASSERT_EQ(locker.UnlockFile(R"(C:\Hide\from-locker.zp1.lxe)").outcome, TLockOutcome::Done);
     EXPECT_EQ(ReadFile(R"(C:\Hide\from-locker.zp1)"), plain);
     EXPECT_FALSE(Exists(R"(C:\Hide\from-locker.zp1.lxe)"));
@@ -87,21 +87,21 @@ TEST_F(HiderEncDecTest, ReportsTheSecondHalfOfTheProgressPieceByPiece)
         TEncDec encdec(0, 0, "pw");
         std::vector<int> progress;
         encdec.OnProgress = [&](int percent) { progress.push_back(percent); };
-        const TEncDecResult locked = encdec.Encrypt(R"(C:\Hide\p.zp1)");
-        ASSERT_TRUE(locked.ok) << "case: " << c.name << ": " << locked.message;
+        const platform::Result<std::string> locked = encdec.Encrypt(R"(C:\Hide\p.zp1)");
+        ASSERT_TRUE(locked) << "case: " << c.name << ": " << locked.ErrorMessage();
         EXPECT_EQ(progress, c.expected) << "case: " << c.name << " (encrypt)";
         progress.clear();
-        const TEncDecResult back = encdec.Decrypt(locked.output);
-        ASSERT_TRUE(back.ok) << "case: " << c.name;
+        const platform::Result<std::string> back = encdec.Decrypt(*locked);
+        ASSERT_TRUE(back) << "case: " << c.name << ": " << back.ErrorMessage();
         EXPECT_EQ(progress, c.expected) << "case: " << c.name << " (decrypt)";
-        ASSERT_TRUE(machine().Files().DeleteFile(back.output));
+        ASSERT_TRUE(machine().Files().DeleteFile(*back));
     }
 }
 
 TEST_F(HiderEncDecTest, RefusesWrongParametersWithTheHiderMessageAndKeepsTheFile)
 {
     WriteFile(R"(C:\Hide\a.zp1)", test::Noise(3000));
-    ASSERT_TRUE(TEncDec(kRijndael, kSha256, "right").Encrypt(R"(C:\Hide\a.zp1)").ok);
+    ASSERT_TRUE(TEncDec(kRijndael, kSha256, "right").Encrypt(R"(C:\Hide\a.zp1)"));
     const std::string locked = ReadFile(R"(C:\Hide\a.zp1.lxe)");
     std::string damaged = locked;
     damaged[0] = 0; // table index 0 is never written
@@ -124,10 +124,10 @@ TEST_F(HiderEncDecTest, RefusesWrongParametersWithTheHiderMessageAndKeepsTheFile
     const std::vector<std::string> before = Names(R"(C:\Hide)");
     for (const Case& c : cases) {
         TEncDec encdec(c.cipher, c.hash, c.password);
-        const TEncDecResult result = encdec.Decrypt(c.file);
-        EXPECT_FALSE(result.ok) << "case: " << c.name;
-        EXPECT_TRUE(result.wrongParameters) << "case: " << c.name;
-        EXPECT_EQ(result.message,
+        const platform::Result<std::string> result = encdec.Decrypt(c.file);
+        EXPECT_FALSE(result) << "case: " << c.name;
+        EXPECT_TRUE(encdec.WrongParameters()) << "case: " << c.name;
+        EXPECT_EQ(result.ErrorMessage(),
                   "Wrong Parameters to Decrypt the files, please check your Cipher, Hash or password then try again")
             << "case: " << c.name;
         EXPECT_EQ(Names(R"(C:\Hide)"), before) << "case: " << c.name;
@@ -141,28 +141,30 @@ TEST_F(HiderEncDecTest, NeverLosesTheSourceWhenTheOutputCannotTakeItsPlace)
     WriteFile(R"(C:\Hide\a.zp1)", "archive");
     WriteFile(R"(C:\Hide\a.zp1.lxe)", "someone else's");
     TEncDec encdec(0, 0, "pw");
-    const TEncDecResult taken = encdec.Encrypt(R"(C:\Hide\a.zp1)");
-    EXPECT_FALSE(taken.ok);
-    EXPECT_NE(taken.message.find("already exists"), std::string::npos) << taken.message;
+    const platform::Result<std::string> taken = encdec.Encrypt(R"(C:\Hide\a.zp1)");
+    EXPECT_FALSE(taken);
+    EXPECT_NE(taken.ErrorMessage().find("already exists"), std::string::npos) << taken.ErrorMessage();
     EXPECT_EQ(ReadFile(R"(C:\Hide\a.zp1)"), "archive");
     EXPECT_EQ(ReadFile(R"(C:\Hide\a.zp1.lxe)"), "someone else's");
-    EXPECT_FALSE(taken.wrongParameters);
+    EXPECT_FALSE(encdec.WrongParameters());
 
     // A read-only source cannot be deleted: the enciphered copy goes again and the source stays.
     WriteFile(R"(C:\Ro\b.zp1)", "keep me");
     ASSERT_TRUE(machine().Files().SetFileAttributes(R"(C:\Ro\b.zp1)", platform::FILE_ATTRIBUTE_READONLY));
-    const TEncDecResult readOnly = encdec.Encrypt(R"(C:\Ro\b.zp1)");
-    EXPECT_FALSE(readOnly.ok);
-    EXPECT_NE(readOnly.message.find(R"(cannot delete C:\Ro\b.zp1)"), std::string::npos) << readOnly.message;
+    const platform::Result<std::string> readOnly = encdec.Encrypt(R"(C:\Ro\b.zp1)");
+    EXPECT_FALSE(readOnly);
+    EXPECT_NE(readOnly.ErrorMessage().find(R"(cannot delete C:\Ro\b.zp1)"), std::string::npos)
+        << readOnly.ErrorMessage();
     EXPECT_EQ(Names(R"(C:\Ro)"), std::vector<std::string>{"b.zp1"});
     EXPECT_EQ(ReadFile(R"(C:\Ro\b.zp1)"), "keep me");
 
     // Deciphering onto an existing archive is refused the same way.
     WriteFile(R"(C:\Dec\c)", "x");
-    ASSERT_TRUE(encdec.Encrypt(R"(C:\Dec\c)").ok);
+    ASSERT_TRUE(encdec.Encrypt(R"(C:\Dec\c)"));
     WriteFile(R"(C:\Dec\c.zp1)", "newer archive");
-    const TEncDecResult occupied = encdec.Decrypt(R"(C:\Dec\c.lxe)");
-    EXPECT_FALSE(occupied.ok);
+    const platform::Result<std::string> occupied = encdec.Decrypt(R"(C:\Dec\c.lxe)");
+    EXPECT_FALSE(occupied);
+    EXPECT_FALSE(encdec.WrongParameters()) << occupied.ErrorMessage();
     EXPECT_EQ(ReadFile(R"(C:\Dec\c.zp1)"), "newer archive");
     EXPECT_EQ(Names(R"(C:\Dec)"), (std::vector<std::string>{"c.lxe", "c.zp1"}));
 }

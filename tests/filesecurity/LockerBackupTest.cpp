@@ -30,10 +30,9 @@ class LockerBackupTest : public test::MachineTest
 protected:
     std::vector<test::TZipEntry> Archive(const std::string& windowsPath)
     {
-        std::string error;
-        auto entries = test::ReadZip(HostPath(windowsPath), &error);
-        EXPECT_TRUE(error.empty()) << error;
-        return entries;
+        auto entries = test::ReadZip(HostPath(windowsPath));
+        EXPECT_TRUE(entries) << entries.ErrorMessage();
+        return entries.ValueOr({});
     }
 };
 
@@ -63,9 +62,10 @@ TEST_F(LockerBackupTest, NothingALinkPointsToIsListedOrArchived)
 
     // A link handed to the archiver directly is left out as well.
     TLockerBackup archiver;
-    const TBackupResult result = archiver.CreateAt(R"(C:\backup.zip)", {R"(C:\Tree\s.txt)", R"(C:\Tree\a.txt)"});
-    ASSERT_TRUE(result.ok) << result.error;
-    EXPECT_EQ(result.files, 1u);
+    const platform::Result<TBackup> result =
+        archiver.CreateAt(R"(C:\backup.zip)", {R"(C:\Tree\s.txt)", R"(C:\Tree\a.txt)"});
+    ASSERT_TRUE(result) << result.ErrorMessage();
+    EXPECT_EQ(result->files, 1u);
     const auto entries = Archive(R"(C:\backup.zip)");
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0].name, "Tree/a.txt");
@@ -109,11 +109,11 @@ TEST_F(LockerBackupTest, ArchivesEveryFileDeflatedWithItsDiskDate)
     TLockerBackup backup;
     std::vector<std::pair<std::size_t, int>> progress;
     backup.OnProgress = [&](std::size_t file, int percent) { progress.emplace_back(file, percent); };
-    const TBackupResult result =
+    const platform::Result<TBackup> result =
         backup.Create({R"(C:\Docs\big.bin)", R"(C:\Docs\Sub\text.txt)", R"(C:\Docs\empty.txt)", R"(c:\docs\BIG.bin)"});
-    ASSERT_TRUE(result.ok) << result.error;
-    EXPECT_EQ(result.archive, kArchive);
-    EXPECT_EQ(result.files, 3u) << "the same file listed twice is stored once";
+    ASSERT_TRUE(result) << result.ErrorMessage();
+    EXPECT_EQ(result->archive, kArchive);
+    EXPECT_EQ(result->files, 3u) << "the same file listed twice is stored once";
 
     const std::vector<test::TZipEntry> entries = Archive(kArchive);
     ASSERT_EQ(entries.size(), 3u);
@@ -156,14 +156,14 @@ TEST_F(LockerBackupTest, CreatesTheFolderWithItsParentsAndWritesNothingForNoFile
     auto& files = machine().Files();
     ASSERT_TRUE(files.RemoveDirectory(kBackups));
     TLockerBackup backup;
-    const TBackupResult none = backup.Create({});
-    EXPECT_TRUE(none.ok);
-    EXPECT_EQ(none.archive, "");
+    const platform::Result<TBackup> none = backup.Create({});
+    ASSERT_TRUE(none) << none.ErrorMessage();
+    EXPECT_EQ(none->archive, "");
     EXPECT_FALSE(files.DirectoryExists(kBackups));
 
     WriteFile(R"(C:\a.txt)", "a");
-    const TBackupResult made = backup.Create({R"(C:\a.txt)"});
-    ASSERT_TRUE(made.ok) << made.error;
+    const platform::Result<TBackup> made = backup.Create({R"(C:\a.txt)"});
+    ASSERT_TRUE(made) << made.ErrorMessage();
     EXPECT_TRUE(files.FileExists(kArchive));
 }
 
@@ -203,9 +203,10 @@ TEST_F(LockerBackupTest, FailureLeavesNoArchiveAndNamesTheCause)
                                                 platform::Disposition::OpenExisting);
         const std::vector<std::string> before = Names(kBackups);
         TLockerBackup backup;
-        const TBackupResult result = backup.Create({R"(C:\Docs\a.txt)", R"(C:\Docs\b.txt)"});
-        EXPECT_FALSE(result.ok) << "case: " << c.name;
-        EXPECT_NE(result.error.find(c.reason), std::string::npos) << "case: " << c.name << ": " << result.error;
+        const platform::Result<TBackup> result = backup.Create({R"(C:\Docs\a.txt)", R"(C:\Docs\b.txt)"});
+        EXPECT_FALSE(result) << "case: " << c.name;
+        EXPECT_NE(result.ErrorMessage().find(c.reason), std::string::npos)
+            << "case: " << c.name << ": " << result.ErrorMessage();
         EXPECT_EQ(Names(kBackups), before) << "case: " << c.name << ": something was left behind";
         EXPECT_EQ(ReadFile(R"(C:\Docs\a.txt)"), "a") << "case: " << c.name;
     }

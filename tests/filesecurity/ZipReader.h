@@ -8,6 +8,8 @@
 
 #include <zip.h>
 
+#include "platform/Result.h"
+
 // Reads a whole zip archive from the host with libzip, independently of the code that wrote
 // it, so the tests see what any zip reader sees.
 namespace lumexa::test {
@@ -21,17 +23,13 @@ struct TZipEntry
     std::uint16_t dosTime = 0;
 };
 
-// Empty with `error` set when the archive cannot be read.
-inline std::vector<TZipEntry> ReadZip(const std::string& hostPath, std::string* error = nullptr)
+inline platform::Result<std::vector<TZipEntry>> ReadZip(const std::string& hostPath)
 {
     std::vector<TZipEntry> entries;
     int code = 0;
     zip_t* zip = zip_open(hostPath.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
-    if (!zip) {
-        if (error)
-            *error = "cannot open " + hostPath + " (libzip error " + std::to_string(code) + ")";
-        return entries;
-    }
+    if (!zip)
+        return platform::Fail("cannot open " + hostPath + " (libzip error " + std::to_string(code) + ")");
     const zip_int64_t count = zip_get_num_entries(zip, 0);
     for (zip_int64_t i = 0; i < count; ++i) {
         const auto index = static_cast<zip_uint64_t>(i);

@@ -31,31 +31,21 @@ namespace {
 using platform::FileHandle;
 using platform::FileSystem;
 
-TEncDecResult Failure(std::string message)
-{
-    TEncDecResult result;
-    result.message = std::move(message);
-    return result;
-}
-
 std::string Because(const std::string& what)
 {
     return what + " (" + platform::SystemMessage(platform::GetLastError()) + ")";
 }
 
 // The output gets its name and the input goes (see CommitOutput).
-TEncDecResult Commit(FileSystem& files,
-                     std::unique_ptr<FileHandle> output,
-                     const std::string& temporary,
-                     const std::string& finalName,
-                     const std::string& input)
+platform::Result<std::string> Commit(FileSystem& files,
+                                     std::unique_ptr<FileHandle> output,
+                                     const std::string& temporary,
+                                     const std::string& finalName,
+                                     const std::string& input)
 {
-    if (auto error = CommitOutput(files, std::move(output), temporary, finalName, input, true))
-        return Failure(*error);
-    TEncDecResult done;
-    done.ok = true;
-    done.output = finalName;
-    return done;
+    if (auto committed = CommitOutput(files, std::move(output), temporary, finalName, input, true); !committed)
+        return std::move(committed).TakeError();
+    return finalName;
 }
 
 } // namespace
@@ -122,58 +112,58 @@ static bool StreamBody(FileHandle& source,
     return ok;
 }
 
-TEncDecResult TEncDec::Encrypt(const std::string& archive)
+platform::Result<std::string> TEncDec::Encrypt(const std::string& archive)
 {
+    m_wrongParameters = false;
     FileSystem& files = platform::Machine::Current().Files();
-    std::string error;
-    std::optional<TLockSource> source = OpenLockSource(files, archive, error);
+    auto source = OpenLockSource(files, archive);
     if (!source)
-        return Failure(error);
+        return platform::Fail(source.ErrorMessage());
 
-    std::optional<TNewLock> lock = PrepareNewLock(m_cipherIndex, m_hashIndex, m_password, error);
+    auto lock = PrepareNewLock(m_cipherIndex, m_hashIndex, m_password);
     if (!lock)
-        return Failure(error);
+        return platform::Fail(lock.ErrorMessage());
 
     std::string temporary;
     auto output = CreateTemporary(files, platform::ParentFolder(archive), temporary);
     if (!output)
-        return Failure(Because("cannot create a temporary file beside " + archive));
+        return platform::Fail(Because("cannot create a temporary file beside " + archive));
     if (!WriteAll(*output, lock->header.data(), lock->header.size()) ||
         !StreamBody(*source->handle, *output, *lock->cipher, source->size, [this](int percent) { Report(percent); })) {
-        TEncDecResult failed = Failure(Because("cannot encrypt " + archive));
+        platform::Error failed = platform::Fail(Because("cannot encrypt " + archive));
         output.reset();
         files.DeleteFile(temporary);
         return failed;
     }
-    lock.reset();
+    lock->cipher.reset();
     const std::string finalName = source->finalName;
-    source.reset();
+    source->handle.reset();
     return Commit(files, std::move(output), temporary, finalName, archive);
 }
 
-TEncDecResult TEncDec::Decrypt(const std::string& locked)
+platform::Result<std::string> TEncDec::Decrypt(const std::string& locked)
 {
+    m_wrongParameters = false;
     FileSystem& files = platform::Machine::Current().Files();
     auto source = files.CreateFile(
         locked, platform::GENERIC_READ, platform::FILE_SHARE_READ, platform::Disposition::OpenExisting);
     if (!source)
-        return Failure(Because("cannot open " + locked));
+        return platform::Fail(Because("cannot open " + locked));
     const std::optional<std::uint64_t> size = source->Size();
     if (!size)
-        return Failure(Because("cannot read the size of " + locked));
+        return platform::Fail(Because("cannot read the size of " + locked));
     std::array<std::uint8_t, kLargestHeaderSize> headerBytes{};
     std::size_t got = 0;
     if (!ReadFull(*source, headerBytes.data(), headerBytes.size(), got))
-        return Failure(Because("cannot read " + locked));
+        return platform::Fail(Because("cannot read " + locked));
     const THeaderParse parse = ParseLockHeader({headerBytes.data(), got});
     if (parse.status != THeaderStatus::Ok || !AcceptsPassword(parse.header, m_password, m_cipherIndex, m_hashIndex)) {
-        TEncDecResult refused = Failure(core::Msg("strFH_MESSAGE040"));
-        refused.wrongParameters = true;
-        return refused;
+        m_wrongParameters = true;
+        return platform::Fail(core::Msg("strFH_MESSAGE040"));
     }
     const std::string finalName = ArchiveNameOf(locked);
     if (files.FileExists(finalName) || files.DirectoryExists(finalName))
-        return Failure(finalName + " already exists");
+        return platform::Fail(finalName + " already exists");
     const std::size_t headerSize = LockHeaderSize(parse.header.cipherIndex);
     auto cipher = TBodyCipher::Create(parse.header.cipherIndex,
                                       parse.header.hashIndex,
@@ -182,14 +172,14 @@ TEncDecResult TEncDec::Decrypt(const std::string& locked)
                                       parse.header.iv,
                                       TBodyCipher::TDirection::Decipher);
     if (!cipher || !source->Seek(static_cast<std::int64_t>(headerSize), platform::SeekOrigin::Begin))
-        return Failure(Because("cannot decrypt " + locked));
+        return platform::Fail(Because("cannot decrypt " + locked));
 
     std::string temporary;
     auto output = CreateTemporary(files, platform::ParentFolder(locked), temporary);
     if (!output)
-        return Failure(Because("cannot create a temporary file beside " + locked));
+        return platform::Fail(Because("cannot create a temporary file beside " + locked));
     if (!StreamBody(*source, *output, *cipher, *size - headerSize, [this](int percent) { Report(percent); })) {
-        TEncDecResult failed = Failure(Because("cannot decrypt " + locked));
+        platform::Error failed = platform::Fail(Because("cannot decrypt " + locked));
         output.reset();
         files.DeleteFile(temporary);
         return failed;

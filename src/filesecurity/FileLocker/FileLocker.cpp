@@ -104,14 +104,13 @@ TLockResult TFileLocker::LockFile(const std::string& path)
         return {TLockOutcome::RunEnded, "cannot open " + path + " for reading and writing"};
 
     FileSystem& files = platform::Machine::Current().Files();
-    std::string error;
-    std::optional<TLockSource> source = OpenLockSource(files, path, error);
+    auto source = OpenLockSource(files, path);
     if (!source)
-        return Failure(error);
+        return Failure(source.ErrorMessage());
 
-    std::optional<TNewLock> lock = PrepareNewLock(m_cipherIndex, m_hashIndex, m_password, error);
+    auto lock = PrepareNewLock(m_cipherIndex, m_hashIndex, m_password);
     if (!lock)
-        return Failure(error);
+        return Failure(lock.ErrorMessage());
 
     std::string temporary;
     auto output = CreateTemporary(files, platform::ParentFolder(path), temporary);
@@ -123,11 +122,11 @@ TLockResult TFileLocker::LockFile(const std::string& path)
         files.DeleteFile(temporary);
         return Failure("cannot encrypt " + path);
     }
-    lock.reset();
+    lock->cipher.reset();
     const std::string finalName = source->finalName;
-    source.reset();
-    if (auto failed = CommitOutput(files, std::move(output), temporary, finalName, path, true))
-        return Failure(*failed);
+    source->handle.reset();
+    if (auto committed = CommitOutput(files, std::move(output), temporary, finalName, path, true); !committed)
+        return Failure(committed.ErrorMessage());
     ++m_state.filesDone;
     return {TLockOutcome::Done, {}};
 }
@@ -189,8 +188,8 @@ TLockResult TFileLocker::UnlockFile(const std::string& path)
     // shares them passes it and deciphers into nonsense: the locked file is then the only good
     // copy and stays.
     const bool keepLocked = m_password.size() > kCheckedPasswordBytes;
-    if (auto failed = CommitOutput(files, std::move(output), temporary, finalName, path, !keepLocked))
-        return Failure(*failed);
+    if (auto committed = CommitOutput(files, std::move(output), temporary, finalName, path, !keepLocked); !committed)
+        return Failure(committed.ErrorMessage());
     // A kept file is not done: its row stays and the summary says not every file was unlocked.
     if (keepLocked)
         return {TLockOutcome::KeptLocked,

@@ -95,62 +95,56 @@ bool WriteAll(FileHandle& file, const std::uint8_t* buffer, std::size_t count)
     return count == 0 || (file.Write(buffer, count, done) && done == count);
 }
 
-std::optional<std::string> CommitOutput(FileSystem& files,
-                                        std::unique_ptr<FileHandle> output,
-                                        const std::string& temporary,
-                                        const std::string& finalName,
-                                        const std::string& input,
-                                        bool deleteInput)
+platform::Status CommitOutput(FileSystem& files,
+                              std::unique_ptr<FileHandle> output,
+                              const std::string& temporary,
+                              const std::string& finalName,
+                              const std::string& input,
+                              bool deleteInput)
 {
     // The reason is taken before the clean-up, which sets the last error of its own.
     const auto failed = [](const std::string& what) {
-        return what + " (" + platform::SystemMessage(platform::GetLastError()) + ")";
+        return platform::Fail(what + " (" + platform::SystemMessage(platform::GetLastError()) + ")");
     };
     const bool flushed = output->Flush();
     output.reset();
     if (!flushed) {
-        std::string error = failed("cannot write " + temporary);
+        platform::Error error = failed("cannot write " + temporary);
         files.DeleteFile(temporary);
         return error;
     }
     if (!files.MoveFile(temporary, finalName)) {
-        std::string error = failed("cannot rename the output to " + finalName);
+        platform::Error error = failed("cannot rename the output to " + finalName);
         files.DeleteFile(temporary);
         return error;
     }
     if (deleteInput && !files.DeleteFile(input)) {
-        std::string error = failed("cannot delete " + input);
+        platform::Error error = failed("cannot delete " + input);
         files.DeleteFile(finalName);
         return error;
     }
-    return std::nullopt;
+    return {};
 }
 
 TLockSource::TLockSource() = default;
 TLockSource::TLockSource(TLockSource&&) noexcept = default;
 TLockSource::~TLockSource() = default;
 
-std::optional<TLockSource> OpenLockSource(FileSystem& files, const std::string& path, std::string& error)
+platform::Result<TLockSource> OpenLockSource(FileSystem& files, const std::string& path)
 {
     TLockSource source;
     source.handle =
         files.CreateFile(path, platform::GENERIC_READ, platform::FILE_SHARE_READ, platform::Disposition::OpenExisting);
     const std::optional<std::uint64_t> size = source.handle ? source.handle->Size() : std::nullopt;
-    if (!size) {
-        error = (source.handle ? "cannot read the size of " : "cannot open ") + path + " (" +
-                platform::SystemMessage(platform::GetLastError()) + ")";
-        return std::nullopt;
-    }
-    if (*size > kLargestLockableSize) {
-        error = path + " is 4 GiB or larger; locked files hold less than 4 GiB";
-        return std::nullopt;
-    }
+    if (!size)
+        return platform::Fail((source.handle ? "cannot read the size of " : "cannot open ") + path + " (" +
+                              platform::SystemMessage(platform::GetLastError()) + ")");
+    if (*size > kLargestLockableSize)
+        return platform::Fail(path + " is 4 GiB or larger; locked files hold less than 4 GiB");
     source.size = *size;
     source.finalName = path + std::string(kLockedSuffix);
-    if (files.FileExists(source.finalName) || files.DirectoryExists(source.finalName)) {
-        error = source.finalName + " already exists";
-        return std::nullopt;
-    }
+    if (files.FileExists(source.finalName) || files.DirectoryExists(source.finalName))
+        return platform::Fail(source.finalName + " already exists");
     return source;
 }
 
@@ -158,8 +152,7 @@ TNewLock::TNewLock() = default;
 TNewLock::TNewLock(TNewLock&&) noexcept = default;
 TNewLock::~TNewLock() = default;
 
-std::optional<TNewLock>
-PrepareNewLock(std::size_t cipherIndex, std::size_t hashIndex, const std::string& password, std::string& error)
+platform::Result<TNewLock> PrepareNewLock(std::size_t cipherIndex, std::size_t hashIndex, const std::string& password)
 {
     TLockHeader header;
     const std::optional<std::uint8_t> tableIndex = RandomTableIndex();
@@ -168,18 +161,14 @@ PrepareNewLock(std::size_t cipherIndex, std::size_t hashIndex, const std::string
     header.hashIndex = static_cast<std::uint8_t>(hashIndex);
     header.check = StoredPasswordCheck(password, header.tableIndex).value_or(std::string());
     header.iv.resize(cipherIndex < kCipherCount ? CipherCatalogue()[cipherIndex].blockBytes : 0);
-    if (!tableIndex || !RandomBytes(header.salt) || !RandomBytes(header.iv)) {
-        error = "no random bytes from the operating system";
-        return std::nullopt;
-    }
+    if (!tableIndex || !RandomBytes(header.salt) || !RandomBytes(header.iv))
+        return platform::Fail("no random bytes from the operating system");
     std::optional<std::vector<std::uint8_t>> headerBytes = SerializeLockHeader(header);
     TNewLock lock;
     lock.cipher = TBodyCipher::Create(
         cipherIndex, hashIndex, header.salt, password, header.iv, TBodyCipher::TDirection::Encipher);
-    if (!headerBytes || !lock.cipher) {
-        error = "no such cipher or hash";
-        return std::nullopt;
-    }
+    if (!headerBytes || !lock.cipher)
+        return platform::Fail("no such cipher or hash");
     lock.header = std::move(*headerBytes);
     return lock;
 }

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/Result.h"
+
 namespace lumexa::platform {
 class FileHandle;
 class FileSystem;
@@ -55,15 +57,14 @@ struct TLockSource
     TLockSource(TLockSource&&) noexcept;
     ~TLockSource();
 };
-// Opens `path` to be locked; nullopt and `error` when it cannot be opened or measured, is 4 GiB
-// or larger, or its locked name is taken.
-std::optional<TLockSource> OpenLockSource(platform::FileSystem& files, const std::string& path, std::string& error);
+// Opens `path` to be locked; fails when it cannot be opened or measured, is 4 GiB or larger, or
+// its locked name is taken.
+platform::Result<TLockSource> OpenLockSource(platform::FileSystem& files, const std::string& path);
 
 // The header and body cipher of a new locked file for `password` under the catalogue positions,
 // with the table index, salt and initial vector drawn from the operating system's random
-// source. nullopt and `error` when there are no random bytes or no such cipher or hash.
-std::optional<TNewLock>
-PrepareNewLock(std::size_t cipherIndex, std::size_t hashIndex, const std::string& password, std::string& error);
+// source. Fails when there are no random bytes or no such cipher or hash.
+platform::Result<TNewLock> PrepareNewLock(std::size_t cipherIndex, std::size_t hashIndex, const std::string& password);
 // Reads up to `count` bytes, fewer only at the end of the file.
 bool ReadFull(platform::FileHandle& file, std::uint8_t* buffer, std::size_t count, std::size_t& done);
 // Writes all `count` bytes.
@@ -71,13 +72,13 @@ bool WriteAll(platform::FileHandle& file, const std::uint8_t* buffer, std::size_
 
 // Finishes a new file written under a temporary name: flushes and closes `output`, gives it
 // `finalName` without replacing anything, then deletes `input` when `deleteInput`. On any
-// failure the input stays whole and the output goes. nullopt on success, else what failed with
-// the system's reason.
-std::optional<std::string> CommitOutput(platform::FileSystem& files,
-                                        std::unique_ptr<platform::FileHandle> output,
-                                        const std::string& temporary,
-                                        const std::string& finalName,
-                                        const std::string& input,
-                                        bool deleteInput);
+// failure the input stays whole, the output goes, and the message says what failed with the
+// system's reason.
+platform::Status CommitOutput(platform::FileSystem& files,
+                              std::unique_ptr<platform::FileHandle> output,
+                              const std::string& temporary,
+                              const std::string& finalName,
+                              const std::string& input,
+                              bool deleteInput);
 
 } // namespace lumexa::filesecurity

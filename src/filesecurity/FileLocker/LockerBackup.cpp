@@ -304,13 +304,6 @@ template <class TState> zip_int64_t Dispatch(void* state, void* data, zip_uint64
     }
 }
 
-TBackupResult Failed(std::string reason)
-{
-    TBackupResult result;
-    result.error = std::move(reason);
-    return result;
-}
-
 } // namespace
 
 std::vector<std::string> BackupFileList(const std::vector<TLockRow>& rows)
@@ -338,25 +331,25 @@ std::string BackupEntryName(const std::string& path)
     return first == std::string::npos ? std::string() : name.substr(first);
 }
 
-TBackupResult TLockerBackup::Create(const std::vector<std::string>& files)
+platform::Result<TBackup> TLockerBackup::Create(const std::vector<std::string>& files)
 {
     if (files.empty())
-        return {true, {}, 0, {}};
+        return TBackup{};
     platform::Machine& machine = platform::Machine::Current();
     const std::string archive = LockerBackupPath(machine.Clock().Now());
     const std::string folder = platform::ParentFolder(archive);
     if (!machine.Files().ForceDirectories(folder))
-        return Failed("cannot create the folder " + folder + " (" + LastErrorText() + ")");
+        return platform::Fail("cannot create the folder " + folder + " (" + LastErrorText() + ")");
     return CreateAt(archive, files);
 }
 
-TBackupResult TLockerBackup::CreateAt(const std::string& archive, const std::vector<std::string>& files)
+platform::Result<TBackup> TLockerBackup::CreateAt(const std::string& archive, const std::vector<std::string>& files)
 {
     if (files.empty())
-        return {true, {}, 0, {}};
+        return TBackup{};
     FileSystem& fs = platform::Machine::Current().Files();
     if (fs.FileExists(archive) || fs.DirectoryExists(archive))
-        return Failed("the archive " + archive + " already exists");
+        return platform::Fail("the archive " + archive + " already exists");
 
     TFailure failure;
     TArchiveSink sink{fs, archive, failure, {}, {}, {}};
@@ -369,7 +362,7 @@ TBackupResult TLockerBackup::CreateAt(const std::string& archive, const std::vec
             zip_source_free(source);
         const std::string text = zip_error_strerror(&error);
         zip_error_fini(&error);
-        return Failed("cannot create " + archive + " (" + text + ")");
+        return platform::Fail("cannot create " + archive + " (" + text + ")");
     }
     zip_error_fini(&error);
 
@@ -379,7 +372,7 @@ TBackupResult TLockerBackup::CreateAt(const std::string& archive, const std::vec
     auto abandon = [&](std::string reason) {
         zip_discard(zip);
         sink.Discard();
-        return Failed(std::move(reason));
+        return platform::Fail(std::move(reason));
     };
     for (const std::string& path : files) {
         // A file listed twice (a file row inside a folder row) is stored once.
@@ -417,13 +410,13 @@ TBackupResult TLockerBackup::CreateAt(const std::string& archive, const std::vec
         // Only links were given: there is nothing to keep, as for an empty list.
         zip_discard(zip);
         sink.Discard();
-        return {true, {}, 0, {}};
+        return TBackup{};
     }
     if (zip_close(zip) != 0) {
         std::string reason = failure.reason.empty() ? std::string(zip_strerror(zip)) : failure.reason;
         return abandon("cannot write the backup " + archive + ": " + reason);
     }
-    return {true, archive, entries.size(), {}};
+    return TBackup{archive, entries.size()};
 }
 
 } // namespace lumexa::filesecurity

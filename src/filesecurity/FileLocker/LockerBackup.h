@@ -7,6 +7,7 @@
 
 #include "filesecurity/FileLocker/EncDec.h"
 #include "platform/Clock.h"
+#include "platform/Result.h"
 
 // The backup a lock run may make before anything is enciphered: one zip archive (deflate) in
 // "LockerBackups" of the program folder holding the files the run is about to lock. Every file
@@ -31,12 +32,11 @@ std::string LockerBackupPath(platform::TDateTime now);
 // slashes and no leading one ("C:\Docs\a.txt" is "Docs/a.txt"), as zip readers expect.
 std::string BackupEntryName(const std::string& path);
 
-struct TBackupResult
+// What a backup wrote. A failure names the file or the archive and the cause.
+struct TBackup
 {
-    bool ok = false;
     std::string archive;   // the archive's Windows path (empty when there was nothing to back up)
     std::size_t files = 0; // entries written
-    std::string error;     // why it failed: names the file or the archive and the cause
 };
 
 class TLockerBackup
@@ -48,9 +48,9 @@ public:
 
     // Archives `files` (Windows paths; symbolic links among them are left out) into LockerBackupPath(now of the
     // machine's clock), creating "LockerBackups" and any missing parent. An empty list writes nothing.
-    [[nodiscard]] TBackupResult Create(const std::vector<std::string>& files);
+    platform::Result<TBackup> Create(const std::vector<std::string>& files);
     // The same into `archive` (a Windows path whose folder exists).
-    [[nodiscard]] TBackupResult CreateAt(const std::string& archive, const std::vector<std::string>& files);
+    platform::Result<TBackup> CreateAt(const std::string& archive, const std::vector<std::string>& files);
 };
 
 } // namespace lumexa::filesecurity

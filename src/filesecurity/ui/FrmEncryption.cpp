@@ -100,10 +100,10 @@ bool TfrmEncryption::MakeBackup(const std::vector<std::string>& files)
         Progress()->setValue(percent);
         platform::ProcessMessages();
     };
-    const TBackupResult result = archiver.Create(files);
-    if (result.ok)
+    const auto backup = archiver.Create(files);
+    if (backup)
         return true;
-    ShowError(core::Msg("strFL_MESSAGE001") + "\n\n" + result.error);
+    ShowError(core::Msg("strFL_MESSAGE001") + "\n\n" + backup.ErrorMessage());
     return false;
 }
 

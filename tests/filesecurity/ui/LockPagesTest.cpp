@@ -308,7 +308,9 @@ TEST_F(LockPagesTest, LockWithBackupArchivesThenLocksEverything)
 
     // The archive holds the plain files as they were, named by the machine's clock.
     EXPECT_EQ(Names(kBackups), std::vector<std::string>{"2009_10_30_17_5_9.zip"});
-    const auto entries = test::ReadZip(HostPath(kBackups + R"(\2009_10_30_17_5_9.zip)"));
+    const auto archive = test::ReadZip(HostPath(kBackups + R"(\2009_10_30_17_5_9.zip)"));
+    ASSERT_TRUE(archive) << archive.ErrorMessage();
+    const std::vector<test::TZipEntry>& entries = *archive;
     ASSERT_EQ(entries.size(), 3u);
     EXPECT_EQ(entries[0].name, "Docs/a.txt");
     EXPECT_EQ(entries[0].data, "first");
@@ -496,7 +498,9 @@ TEST_F(LockPagesTest, LinksAreRefusedWhenAddedAndLeftAloneByTheRun)
     EXPECT_EQ(Names(R"(C:\Tree)"), (std::vector<std::string>{"a.txt.lxe", "loop", "out"}));
     EXPECT_EQ(Names(R"(C:\Outside)"), std::vector<std::string>{"victim.txt"});
     EXPECT_EQ(ReadFile(R"(C:\Outside\victim.txt)"), "victim");
-    const auto entries = test::ReadZip(HostPath(kBackups + R"(\2009_10_30_17_5_9.zip)"));
+    const auto archive = test::ReadZip(HostPath(kBackups + R"(\2009_10_30_17_5_9.zip)"));
+    ASSERT_TRUE(archive) << archive.ErrorMessage();
+    const std::vector<test::TZipEntry>& entries = *archive;
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0].name, "Tree/a.txt");
 }
