@@ -438,10 +438,20 @@ bool TSecureCleaner::IsKept(const std::string& path)
     // The list is folded once per change, not once per file swept.
     if (m_keptFoldedFrom != KeptFiles) {
         m_keptFolded.clear();
-        for (const std::string& kept : KeptFiles)
-            m_keptFolded.insert(platform::FoldCase(kept));
+        m_keptFoldedSizes.clear();
+        for (const std::string& kept : KeptFiles) {
+            std::string folded = platform::FoldCase(kept);
+            m_keptFoldedSizes.insert(folded.size());
+            m_keptFolded.insert(std::move(folded));
+        }
         m_keptFoldedFrom = KeptFiles;
     }
+    // Folding keeps the length of ASCII text: a path of a length no kept path has is not one of
+    // them, and is not folded (a sweep asks this of every file).
+    const bool ascii =
+        std::all_of(path.begin(), path.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (ascii && !m_keptFoldedSizes.contains(path.size()))
+        return false;
     return m_keptFolded.contains(platform::FoldCase(path));
 }
 

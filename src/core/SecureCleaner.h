@@ -203,6 +203,7 @@ private:
     std::vector<std::uint8_t> m_buffer;
     std::vector<std::string> m_keptFoldedFrom;
     std::unordered_set<std::string> m_keptFolded;
+    std::unordered_set<std::size_t> m_keptFoldedSizes;
     std::mt19937 m_random;
 };
 
