@@ -111,26 +111,11 @@ int Find(TCliContext& context, const TProfilesArgs& args)
 
 // ---- list
 
-struct TStoredValue
-{
-    std::string name;
-    std::string data;
-    std::optional<cleaners::TStoredProfileData> parsed;
-};
+using TStoredValue = cleaners::TStoredProfileValue;
 
 std::vector<TStoredValue> ReadStored(const std::string& kind)
 {
-    std::vector<TStoredValue> stored;
-    const auto key = Machine::Current().Registry().Open(platform::HKEY_LOCAL_MACHINE, KeyOf(kind));
-    if (!key)
-        return stored;
-    for (const std::string& name : key->ValueNames()) {
-        TStoredValue value{name, {}, std::nullopt};
-        if (key->GetString(name, value.data) == platform::RegRead::Ok)
-            value.parsed = cleaners::ParseStoredProfile(value.data);
-        stored.push_back(std::move(value));
-    }
-    return stored;
+    return cleaners::ReadStoredProfiles(KeyOf(kind));
 }
 
 int List(TCliContext& context, const TProfilesArgs& args)
@@ -183,7 +168,7 @@ int Select(TCliContext& context, const TProfilesArgs& args)
     std::vector<std::string> paths;
     for (const std::string& item : args.items) {
         const std::string path = core::ExcludeTrailingSlash(files.FromUserPath(item));
-        if (!cleaners::ParseStoredProfile(path + ",1") || !files.DirectoryExists(path))
+        if (!cleaners::ParseStoredProfile(cleaners::FormatStoredProfile({path, true})) || !files.DirectoryExists(path))
             return context.Fail("no profile folder " + item);
         for (const std::string& other : paths)
             if (platform::EqualsNoCase(cleaners::StoredProfileName(other), cleaners::StoredProfileName(path)))
@@ -202,12 +187,12 @@ int Select(TCliContext& context, const TProfilesArgs& args)
             bool given = false;
             for (const std::string& path : paths)
                 given = given || platform::EqualsNoCase(cleaners::StoredProfileName(path), value.name);
-            if (!given && key->SetString(value.name, value.parsed->path + ",0"))
+            if (!given && key->SetString(value.name, cleaners::FormatStoredProfile({value.parsed->path, false})))
                 context.out << "unselected " << value.name << "\t" << value.parsed->path << "\n";
         }
     }
     for (const std::string& path : paths) {
-        if (!key->SetString(cleaners::StoredProfileName(path), path + ",1"))
+        if (!key->SetString(cleaners::StoredProfileName(path), cleaners::FormatStoredProfile({path, true})))
             return context.Fail("cannot store " + path);
         context.out << "selected " << cleaners::StoredProfileName(path) << "\t" << path << "\n";
     }
@@ -240,7 +225,7 @@ int Unselect(TCliContext& context, const TProfilesArgs& args)
     if (!key)
         return 1;
     for (const TStoredValue* value : chosen) {
-        if (!key->SetString(value->name, value->parsed->path + ",0"))
+        if (!key->SetString(value->name, cleaners::FormatStoredProfile({value->parsed->path, false})))
             return context.Fail("cannot store " + value->parsed->path);
         context.out << "unselected " << value->name << "\t" << value->parsed->path << "\n";
     }

@@ -137,20 +137,32 @@ TProfileChoices ChooseStoredProfiles(const std::vector<TStoredProfileData>& list
     return choices;
 }
 
+std::string FormatStoredProfile(const TStoredProfileData& profile)
+{
+    return profile.path + (profile.selected ? ",1" : ",0");
+}
+
+std::vector<TStoredProfileValue> ReadStoredProfiles(std::string_view key)
+{
+    std::vector<TStoredProfileValue> values;
+    const auto opened = platform::Machine::Current().Registry().Open(platform::HKEY_LOCAL_MACHINE, key);
+    if (!opened)
+        return values;
+    for (const std::string& name : opened->ValueNames()) {
+        TStoredProfileValue value{name, {}, std::nullopt};
+        if (opened->GetString(name, value.data) == platform::RegRead::Ok)
+            value.parsed = ParseStoredProfile(value.data);
+        values.push_back(std::move(value));
+    }
+    return values;
+}
+
 TSavedProfiles LoadSavedProfiles(std::string_view key)
 {
     TSavedProfiles profiles;
-    const auto opened = platform::Machine::Current().Registry().Open(platform::HKEY_LOCAL_MACHINE, key);
-    if (!opened)
-        return profiles;
-    for (const std::string& name : opened->ValueNames()) {
-        std::string data;
-        if (opened->GetString(name, data) != platform::RegRead::Ok)
-            continue;
-        const auto stored = ParseStoredProfile(data);
-        if (stored && stored->selected)
-            profiles.push_back({name, stored->path});
-    }
+    for (const TStoredProfileValue& value : ReadStoredProfiles(key))
+        if (value.parsed && value.parsed->selected)
+            profiles.push_back({value.name, value.parsed->path});
     return profiles;
 }
 

@@ -74,6 +74,21 @@ struct TStoredProfileData
 };
 std::optional<TStoredProfileData> ParseStoredProfile(std::string_view data);
 
+// The data stored for a profile: its folder's path followed by ",1" (selected) or ",0".
+std::string FormatStoredProfile(const TStoredProfileData& profile);
+
+// One value of a stored-profiles key: its name, its data, and what ParseStoredProfile makes of
+// the data (nullopt for data it refuses and for a value that is not a string).
+struct TStoredProfileValue
+{
+    std::string name;
+    std::string data;
+    std::optional<TStoredProfileData> parsed;
+};
+// Every value stored under `key` (HKEY_LOCAL_MACHINE), in the registry's value order. A missing
+// key gives none; the key is only read, never created.
+std::vector<TStoredProfileValue> ReadStoredProfiles(std::string_view key);
+
 // What saving a list of profiles (path and tick, in list order) stores. A profile is stored
 // under its folder's name, so folders of one name share one value: the first ticked one takes
 // it (else the first listed), an unticked one never overwrites a ticked one's choice, and the
@@ -85,9 +100,8 @@ struct TProfileChoices
 };
 TProfileChoices ChooseStoredProfiles(const std::vector<TStoredProfileData>& listed);
 
-// The selected profiles stored under `key` (HKEY_LOCAL_MACHINE), in the registry's value
-// order. A missing key, a value that is not a string and data ParseStoredProfile refuses add
-// nothing; the key is only read, never created.
+// The selected profiles of ReadStoredProfiles(key): values whose data ParseStoredProfile
+// refuses add nothing.
 TSavedProfiles LoadSavedProfiles(std::string_view key);
 
 class TProfilesFinder : public platform::TThread

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <mutex>
 #include <optional>
+#include <set>
 
 #include "core/MessageTable.h"
 #include "platform/Clock.h"
@@ -225,6 +226,28 @@ void LogError(std::string_view message, bool showBox) noexcept
         }
     }
     platform::SetLastError(lastError);
+}
+
+void LogErrorOnce(std::string_view source, std::string_view kind, std::string_view message) noexcept
+{
+    static std::mutex mutex;
+    static std::set<std::string, std::less<>> logged;
+    try {
+        if (!platform::Machine::HasCurrent())
+            return;
+        // The machine's root is part of the key: a failure on one machine says nothing about
+        // another one the process opens later.
+        std::string key = platform::Machine::Current().Root();
+        key.append(1, '\0').append(source).append(1, '\0').append(kind);
+        {
+            const std::lock_guard lock(mutex);
+            if (!logged.insert(std::move(key)).second)
+                return;
+        }
+    } catch (...) {
+        return;
+    }
+    LogError(message, false);
 }
 
 std::string FormatInteger(std::string_view format, std::int64_t n)

@@ -17,6 +17,11 @@ namespace lumexa::core {
 // "Error". Safe from any thread (one process-wide lock). Never fails its caller: a log that
 // cannot be written is skipped silently, and the thread's last error is left as it was.
 void LogError(std::string_view message, bool showBox) noexcept;
+// LogError without a box, but only the first time `source` fails in this `kind` of way on the
+// current machine; later failures of the same pair are dropped. For callers that may fail on
+// every pass of a timer (a protector rewriting a setting every two seconds) and would otherwise
+// flood the log with one entry per pass.
+void LogErrorOnce(std::string_view source, std::string_view kind, std::string_view message) noexcept;
 
 // Sizes for people. Below 1,024 the integer format `format` is applied to n and " Byte"
 // follows ("99 Byte", "512 Byte"); from 1,024 one decimal with the machine's decimal

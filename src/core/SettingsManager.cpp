@@ -8,8 +8,10 @@
 #include <exception>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <utility>
 
+#include "core/Helpers.h"
 #include "core/Items.h"
 #include "core/MessageTable.h"
 #include "platform/LastError.h"
@@ -215,6 +217,39 @@ Registry& CurrentRegistry()
     return platform::Machine::Current().Registry();
 }
 
+// What the exception being handled says, for the log.
+std::string CurrentExceptionText() noexcept
+{
+    try {
+        throw;
+    } catch (const std::exception& error) {
+        return error.what();
+    } catch (...) {
+        return "an unknown error";
+    }
+}
+
+// Called from a catch block: logs "Could not <kind> <what>: <cause>". The settings are read and
+// written on every pass of the protectors' timers, so each failure is logged once per source and
+// kind, not once per pass.
+void LogFailureOnce(std::string_view source, std::string_view kind, std::string_view what) noexcept
+{
+    try {
+        LogErrorOnce(
+            source, kind, "Could not " + std::string(kind) + " " + std::string(what) + ": " + CurrentExceptionText());
+    } catch (...) {
+    }
+}
+
+void LogSettingsFailure(std::uint8_t item, std::string_view kind) noexcept
+{
+    try {
+        const std::string source = "setting " + std::to_string(item);
+        LogFailureOnce(source, kind, source + " (\"" + TSettingsManager::GetItemValueName(item) + "\")");
+    } catch (...) {
+    }
+}
+
 // Opens the item's key read-only and hands it to `read`; `fallback` when anything fails.
 template <typename T, typename Read> T ReadItem(std::uint8_t item, T fallback, Read read) noexcept
 {
@@ -225,6 +260,7 @@ template <typename T, typename Read> T ReadItem(std::uint8_t item, T fallback, R
             return fallback;
         return read(*key, TSettingsManager::GetItemValueName(item)).value_or(fallback);
     } catch (...) {
+        LogSettingsFailure(item, "read");
         return fallback;
     }
 }
@@ -236,6 +272,7 @@ template <typename Write> bool WriteItem(std::uint8_t item, Write write) noexcep
             CurrentRegistry().Create(TSettingsManager::GetItemRootKey(item), TSettingsManager::GetItemKeyPath(item));
         return key && write(*key, TSettingsManager::GetItemValueName(item));
     } catch (...) {
+        LogSettingsFailure(item, "write");
         return false;
     }
 }
@@ -682,6 +719,7 @@ void TSettingsManager::ReadStartupPrograms(TStartUpProgramArr& list)
             }
         }
     } catch (...) {
+        LogFailureOnce("start-up list", "read", "the start-up programs");
     }
 }
 
@@ -707,6 +745,7 @@ void TSettingsManager::ReadDisabledStartupPrograms(TStartUpProgramArr& list)
             list.push_back(std::move(program));
         }
     } catch (...) {
+        LogFailureOnce("disabled start-up list", "read", "the disabled start-up programs");
     }
 }
 

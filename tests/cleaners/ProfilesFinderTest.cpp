@@ -162,6 +162,11 @@ TEST(ProfilesIniTest, StoredDataSelectsOnlyAbsoluteProfileFolders)
         if (parsed) {
             EXPECT_EQ(parsed->path, c.path) << "case: " << c.data;
             EXPECT_EQ(parsed->selected, c.selected) << "case: " << c.data;
+            // What the window and the CLI write reads back as the same profile.
+            const auto again = ParseStoredProfile(FormatStoredProfile(*parsed));
+            ASSERT_TRUE(again.has_value()) << "case: " << c.data;
+            EXPECT_EQ(again->path, parsed->path) << "case: " << c.data;
+            EXPECT_EQ(again->selected, parsed->selected) << "case: " << c.data;
         }
     }
 }
@@ -316,6 +321,17 @@ TEST_F(ProfilesFinderTest, SavedProfilesAreTheSelectedValuesInRegistryOrder)
     const TSavedProfiles expected{{"zz.default", "C:\\P\\zz.default"},
                                   {"aa.default", "Z:\\home\\ann\\.mozilla\\firefox\\aa.default"}};
     EXPECT_EQ(LoadSavedProfiles(FireFoxProfilesKey), expected);
+
+    // Listing shows every value, with the data of those the cleaners ignore.
+    const std::vector<TStoredProfileValue> listed = ReadStoredProfiles(FireFoxProfilesKey);
+    ASSERT_EQ(listed.size(), 5u);
+    EXPECT_EQ(listed[1].name, "off.default");
+    ASSERT_TRUE(listed[1].parsed.has_value());
+    EXPECT_FALSE(listed[1].parsed->selected);
+    EXPECT_EQ(listed[2].name, "dword");
+    EXPECT_FALSE(listed[2].parsed.has_value());
+    EXPECT_EQ(listed[3].data, "relative,1");
+    EXPECT_FALSE(listed[3].parsed.has_value());
 
     // A missing key selects nothing and is not created by reading it.
     EXPECT_TRUE(LoadSavedProfiles(NetscapeProfilesKey).empty());

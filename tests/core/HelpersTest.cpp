@@ -341,6 +341,24 @@ TEST_F(HelpersTest, LogErrorDoesNotFailWhenTheLogCannotBeWritten)
     EXPECT_EQ(ShownBoxes()[0].text, "Nowhere to write\r\nLast error: \"Access is denied.\"");
 }
 
+// A failure that repeats on every pass of a timer is logged once per source and kind, without a
+// box; another kind of failure of the same source, or another source, gets its own entry.
+TEST_F(HelpersTest, LogErrorOnceLogsEachSourceAndKindOnce)
+{
+    platform::SetLastError(platform::ERROR_SUCCESS);
+    for (int pass = 0; pass < 3; ++pass) {
+        LogErrorOnce("setting 30", "read", "Could not read setting 30");
+        LogErrorOnce("setting 30", "write", "Could not write setting 30");
+        LogErrorOnce("setting 31", "read", "Could not read setting 31");
+    }
+    const std::string lastErrorLine = "\r\nLast error: \"The operation completed successfully.\"\r\n\r\n";
+    EXPECT_EQ(ReadFile(LogPath),
+              "10/30/2009 5:05:09 PM Could not read setting 30" + lastErrorLine +
+                  "10/30/2009 5:05:09 PM Could not write setting 30" + lastErrorLine +
+                  "10/30/2009 5:05:09 PM Could not read setting 31" + lastErrorLine);
+    EXPECT_TRUE(ShownBoxes().empty());
+}
+
 TEST_F(HelpersTest, LogErrorFromManyThreadsKeepsEveryEntryWhole)
 {
     constexpr int threadCount = 4;

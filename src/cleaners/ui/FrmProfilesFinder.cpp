@@ -85,30 +85,6 @@ QTreeWidgetItem* AddResult(QTreeWidget& list, const std::string& name, const std
     return item;
 }
 
-// One value of a browser's stored profiles: "<path>,1" (selected) or "<path>,0".
-struct TStoredEntry
-{
-    std::string name;
-    std::string path;
-    bool selected = false;
-};
-
-// The key is created as the window always has; values too short to hold a path are passed over.
-std::vector<TStoredEntry> ReadStoredEntries(std::string_view keyPath)
-{
-    std::vector<TStoredEntry> entries;
-    const auto key = platform::Machine::Current().Registry().Create(platform::HKEY_LOCAL_MACHINE, keyPath);
-    if (!key)
-        return entries;
-    for (const std::string& name : key->ValueNames()) {
-        std::string value;
-        if (key->GetString(name, value) != platform::RegRead::Ok || value.size() < 3)
-            continue;
-        entries.push_back({name, value.substr(0, value.size() - 2), value.back() == '1'});
-    }
-    return entries;
-}
-
 } // namespace
 
 // ---- TNetscapeMozillaProfileHelper
@@ -384,10 +360,14 @@ void TFrmProfilesFinder::FillDrives()
 bool TFrmProfilesFinder::ListStoredProfiles()
 {
     m_results->clear();
-    for (const TStoredEntry& entry : ReadStoredEntries(ProfilesKey())) {
-        const std::size_t dot = entry.name.find('.');
-        AddResult(
-            *m_results, dot == std::string::npos ? entry.name : entry.name.substr(dot + 1), entry.path, entry.selected);
+    for (const TStoredProfileValue& value : ReadStoredProfiles(ProfilesKey())) {
+        if (!value.parsed)
+            continue;
+        const std::size_t dot = value.name.find('.');
+        AddResult(*m_results,
+                  dot == std::string::npos ? value.name : value.name.substr(dot + 1),
+                  value.parsed->path,
+                  value.parsed->selected);
     }
     return m_results->topLevelItemCount() > 0;
 }
@@ -480,12 +460,10 @@ void TFrmProfilesFinder::CompleteResults()
             AddResult(*m_results, profile.name, profile.path, false);
     // A profile stored as selected stays ticked. It is recognised by its folder: the stored
     // name is the folder's name, which for Firefox ("abc.default") is not the profile's name.
-    for (const TStoredEntry& entry : ReadStoredEntries(ProfilesKey())) {
-        if (!entry.selected)
-            continue;
+    for (const TSavedProfile& saved : LoadSavedProfiles(ProfilesKey())) {
         for (int row = 0; row < m_results->topLevelItemCount(); ++row) {
             QTreeWidgetItem* item = m_results->topLevelItem(row);
-            if (SamePath(S(item->text(1)), entry.path))
+            if (SamePath(S(item->text(1)), saved.path))
                 item->setCheckState(0, Qt::Checked);
         }
     }
@@ -559,7 +537,7 @@ void TFrmProfilesFinder::Save()
     bool written = static_cast<bool>(stored);
     for (std::size_t i = 0; written && i < choices.values.size(); ++i) {
         const auto& [name, profile] = choices.values[i];
-        written = stored->SetString(name, profile.path + (profile.selected ? ",1" : ",0"));
+        written = stored->SetString(name, FormatStoredProfile(profile));
     }
     if (!written) {
         // Saying "saved" here would leave the user believing the cleaners know the choice.

@@ -20,7 +20,7 @@
 #include "core/ui/GroupBar.h"
 #include "core/ui/HomePage.h"
 #include "core/ui/ShellCommands.h"
-#include "core/ui/TipPool.h"
+#include "core/TipPool.h"
 #include "core/ui/TitleBar.h"
 #include "core/ui/TrayIcon.h"
 #include "platform/Clock.h"

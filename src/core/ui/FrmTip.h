@@ -2,7 +2,7 @@
 
 #include <QDialog>
 
-#include "core/ui/TipPool.h"
+#include "core/TipPool.h"
 
 class QCheckBox;
 class QLabel;

@@ -6,15 +6,9 @@
 #include <QMenu>
 #include <QWidget>
 
-#include "platform/Machine.h"
-#include "platform/Registry.h"
+#include "core/LanguageChoice.h"
 
 namespace lumexa::core::ui {
-
-namespace {
-constexpr std::string_view ProgramKeyPath = "SOFTWARE\\Orvanta\\Lumexa";
-constexpr std::string_view LanguageValue = "Language";
-} // namespace
 
 TLanguageManager& TLanguageManager::Instance()
 {
@@ -27,28 +21,9 @@ TLanguage TLanguageManager::Language() const
     return TMessageTable::Instance().Language();
 }
 
-std::optional<TLanguage> TLanguageManager::StoredLanguage()
-{
-    if (!platform::Machine::HasCurrent())
-        return std::nullopt;
-    const auto key = platform::Machine::Current().Registry().Open(platform::HKEY_LOCAL_MACHINE, ProgramKeyPath, false);
-    std::string code;
-    if (!key || key->GetString(LanguageValue, code) != platform::RegRead::Ok)
-        return std::nullopt;
-    return LanguageFromCode(code);
-}
-
-bool TLanguageManager::StoreLanguage(TLanguage language)
-{
-    if (!platform::Machine::HasCurrent())
-        return false;
-    const auto key = platform::Machine::Current().Registry().Create(platform::HKEY_LOCAL_MACHINE, ProgramKeyPath);
-    return key && key->SetString(LanguageValue, LanguageCode(language));
-}
-
 void TLanguageManager::ApplyStoredLanguage()
 {
-    TMessageTable::Instance().SetLanguage(StoredLanguage().value_or(TLanguage::English));
+    core::ApplyStoredLanguage();
 }
 
 void TLanguageManager::SetLanguage(TLanguage language)

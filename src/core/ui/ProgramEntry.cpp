@@ -13,7 +13,7 @@
 #include "core/ui/Program.h"
 #include "core/ui/QtDialogs.h"
 #include "core/ui/QtDispatcher.h"
-#include "core/ui/ShippedFiles.h"
+#include "core/ShippedFiles.h"
 #include "core/ui/Style.h"
 #include "platform/Dialogs.h"
 #include "platform/Machine.h"

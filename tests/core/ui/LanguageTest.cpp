@@ -4,6 +4,7 @@
 #include <QToolButton>
 
 #include "UiTest.h"
+#include "core/LanguageChoice.h"
 #include "core/MessageTable.h"
 #include "core/ui/FrmMain.h"
 #include "core/ui/LanguageManager.h"
@@ -37,7 +38,7 @@ TEST_F(LanguageTest, ChangingTheLanguageRetranslatesShownTextsAndIsStored)
             << "language: " << core::LanguageCode(language);
         EXPECT_EQ(item->text().toStdString(), table.Text("strLX_CAPTION543", language))
             << "language: " << core::LanguageCode(language);
-        EXPECT_EQ(TLanguageManager::StoredLanguage(), language);
+        EXPECT_EQ(core::StoredLanguage(), language);
     }
     TLanguageManager::Instance().SetLanguage(TLanguage::German);
     EXPECT_NE(home->text(), QStringLiteral("Home"));
@@ -50,7 +51,7 @@ TEST_F(LanguageTest, ChangingTheLanguageRetranslatesShownTextsAndIsStored)
 
 TEST_F(LanguageTest, StoredLanguageIsAppliedAtStart)
 {
-    ASSERT_TRUE(TLanguageManager::StoreLanguage(TLanguage::Spanish));
+    ASSERT_TRUE(core::StoreLanguage(TLanguage::Spanish));
     core::ui::TProgram program;
     ASSERT_FALSE(program.Start({}).has_value());
     EXPECT_EQ(TLanguageManager::Instance().Language(), TLanguage::Spanish);
@@ -62,7 +63,7 @@ TEST_F(LanguageTest, UnknownStoredCodeMeansEnglish)
 {
     const auto key = machine().Registry().Create(platform::HKEY_LOCAL_MACHINE, "SOFTWARE\\Orvanta\\Lumexa");
     ASSERT_TRUE(key && key->SetString("Language", "xx"));
-    EXPECT_EQ(TLanguageManager::StoredLanguage(), std::nullopt);
+    EXPECT_EQ(core::StoredLanguage(), std::nullopt);
     core::TMessageTable::Instance().SetLanguage(TLanguage::French);
     TLanguageManager::Instance().ApplyStoredLanguage();
     EXPECT_EQ(TLanguageManager::Instance().Language(), TLanguage::English);

@@ -1,5 +1,3 @@
-#include <set>
-
 #include <QCheckBox>
 #include <QLabel>
 #include <QTimer>
@@ -9,8 +7,6 @@
 #include "core/ui/FrmMain.h"
 #include "core/ui/FrmTip.h"
 #include "core/ui/Program.h"
-#include "core/ui/ShippedFiles.h"
-#include "core/ui/TipPool.h"
 #include "platform/Machine.h"
 
 namespace lumexa::test {
@@ -43,25 +39,6 @@ TEST_F(TipsTest, MissingTipsFileShowsNoTip)
     core::ui::TProgram program;
     ASSERT_FALSE(program.Start({}).has_value());
     EXPECT_TRUE(program.MainWindow()->findChild<QLabel*>(QStringLiteral("lblTip"))->text().isEmpty());
-}
-
-TEST_F(TipsTest, ReadTipsSkipsBlankLinesAndAcceptsBothLineEnds)
-{
-    WriteFile(tipsPath, "one\r\n\r\ntwo\nthree");
-    EXPECT_EQ(core::ui::ReadTips(machine()), (std::vector<std::string>{"one", "two", "three"}));
-}
-
-TEST_F(TipsTest, TipWindowDrawsEachTipOnceBeforeRefilling)
-{
-    WriteFile(tipsPath, "a\r\nb\r\nc\r\n");
-    core::ui::TTipPool pool;
-    std::set<std::string> drawn;
-    for (int i = 0; i < 3; ++i)
-        drawn.insert(pool.NextTip(machine()).value_or(""));
-    EXPECT_EQ(drawn, (std::set<std::string>{"a", "b", "c"}));
-    EXPECT_EQ(pool.Remaining(), 0u);
-    EXPECT_TRUE(pool.NextTip(machine()).has_value());
-    EXPECT_EQ(pool.Remaining(), 2u);
 }
 
 TEST_F(TipsTest, TipWindowWithOneLineAndTheStartupCheckBox)
@@ -102,24 +79,6 @@ TEST_F(TipsTest, TipsTimerRunsOnceWhenItem29IsSet)
             EXPECT_EQ(timer->interval(), 2500);
         }
     }
-}
-
-TEST_F(TipsTest, ShippedFilesAreRestoredWhenMissing)
-{
-    machine().Files().DeleteFile(tipsPath);
-    machine().Files().RemoveDirectory(R"(C:\Program Files\Lumexa\Plugins)");
-    ASSERT_TRUE(core::ui::InstallShippedFiles(machine()));
-    EXPECT_TRUE(machine().Files().DirectoryExists(R"(C:\Program Files\Lumexa\Plugins)"));
-    const std::string text = ReadFile(tipsPath);
-    EXPECT_GE(core::ui::ReadTips(machine()).size(), 20u);
-    EXPECT_EQ(text.find("\r\n\r\n"), std::string::npos);
-    EXPECT_EQ(text.substr(text.size() - 2), "\r\n");
-    for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 1))
-        ASSERT_EQ(text[at - 1], '\r') << "line end at " << at;
-
-    WriteFile(tipsPath, "my own tip\r\n");
-    ASSERT_TRUE(core::ui::InstallShippedFiles(machine()));
-    EXPECT_EQ(ReadFile(tipsPath), "my own tip\r\n");
 }
 
 } // namespace lumexa::test

@@ -8,7 +8,7 @@ class Machine;
 
 // The files Lumexa ships in its program folder, restored at start-up when missing: the
 // program folder's subfolders and "Tips.dat".
-namespace lumexa::core::ui {
+namespace lumexa::core {
 
 // The shipped "Tips.dat", as compiled into the program (LF line ends).
 std::string_view ShippedTipsText();
@@ -17,4 +17,4 @@ std::string_view ShippedTipsText();
 // them). Returns false when a missing file could not be written.
 bool InstallShippedFiles(platform::Machine& machine);
 
-} // namespace lumexa::core::ui
+} // namespace lumexa::core

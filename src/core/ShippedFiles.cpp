@@ -1,4 +1,4 @@
-#include "core/ui/ShippedFiles.h"
+#include "core/ShippedFiles.h"
 
 #include <cstddef>
 #include <string>
@@ -10,7 +10,7 @@
 extern const char g_tipsText[];
 extern const std::size_t g_tipsTextSize;
 
-namespace lumexa::core::ui {
+namespace lumexa::core {
 
 std::string_view ShippedTipsText()
 {
@@ -35,4 +35,4 @@ bool InstallShippedFiles(platform::Machine& machine)
     return machine.Files().WriteWholeFileAtomic(tips, text);
 }
 
-} // namespace lumexa::core::ui
+} // namespace lumexa::core

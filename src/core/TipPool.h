@@ -10,7 +10,7 @@ class Machine;
 }
 
 // The tips of "Tips.dat" in the program folder, one tip per line.
-namespace lumexa::core::ui {
+namespace lumexa::core {
 
 // The tips of the machine's "Tips.dat"; empty when the file is missing. Line ends may be CR LF
 // or LF; blank lines are no tips.
@@ -33,4 +33,4 @@ private:
     std::mt19937 m_random;
 };
 
-} // namespace lumexa::core::ui
+} // namespace lumexa::core

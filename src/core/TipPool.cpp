@@ -1,9 +1,9 @@
-#include "core/ui/TipPool.h"
+#include "core/TipPool.h"
 
 #include "platform/FileSystem.h"
 #include "platform/Machine.h"
 
-namespace lumexa::core::ui {
+namespace lumexa::core {
 
 namespace {
 std::mt19937& SharedRandom()
@@ -63,4 +63,4 @@ std::optional<std::string> TTipPool::NextTip(platform::Machine& machine)
     return tip;
 }
 
-} // namespace lumexa::core::ui
+} // namespace lumexa::core
