@@ -8,12 +8,12 @@
 #include <QTimer>
 
 #include "core/Helpers.h"
+#include "core/ShippedFiles.h"
 #include "core/ui/Application.h"
 #include "core/ui/FrmMain.h"
 #include "core/ui/Program.h"
 #include "core/ui/QtDialogs.h"
 #include "core/ui/QtDispatcher.h"
-#include "core/ShippedFiles.h"
 #include "core/ui/Style.h"
 #include "platform/Dialogs.h"
 #include "platform/Machine.h"
