@@ -1,11 +1,17 @@
 #include "cleaners/ChromeCleaner.h"
 
+#include <algorithm>
+#include <array>
 #include <string>
+#include <string_view>
 
+#include "cleaners/ChromeProfiles.h"
+#include "cleaners/ProfilesFinder.h"
 #include "core/Helpers.h"
 #include "platform/FileSystem.h"
 #include "platform/Machine.h"
 #include "platform/Shell.h"
+#include "platform/Text.h"
 #include "platform/WindowsPath.h"
 
 namespace lumexa::cleaners {
@@ -14,19 +20,23 @@ namespace {
 
 using platform::Machine;
 
-// Chrome's default profile, below the local application data folder.
-constexpr const char* DefaultProfile = "\\Google\\Chrome\\User Data\\Default";
-// What item 82 erases in the profile, in this order.
-constexpr const char* HistoryFiles[] = {"Archived History",
-                                        "History",
-                                        "Current Tabs",
-                                        "Last Tabs",
-                                        "Last Session",
-                                        "Visited Links",
-                                        "Thumbnails-journal",
-                                        "Web Data-journal",
-                                        "Thumbnails",
-                                        "Web Data"};
+// Chrome's "User Data" folder, below the local application data folder.
+constexpr const char* ChromeUserData = "\\Google\\Chrome\\User Data";
+
+// The Chrome family on Linux keeps "~/.config/<browser>" and its cache in
+// "~/.cache/<browser>/<profile>" (the XDG cache folder). Z: is case-sensitive, so the names are
+// matched exactly.
+constexpr std::array<std::string_view, 2> HostBrowsers{"chromium", "google-chrome"};
+
+std::string HostCacheOf(const std::string& userData)
+{
+    for (const std::string_view browser : HostBrowsers) {
+        const std::string config = "\\.config\\" + std::string(browser);
+        if (userData.size() > config.size() && userData.ends_with(config))
+            return userData.substr(0, userData.size() - config.size()) + "\\.cache\\" + std::string(browser);
+    }
+    return {};
+}
 
 } // namespace
 
@@ -41,14 +51,14 @@ TChromeCleanerThread::~TChromeCleanerThread()
 
 void TChromeCleanerThread::Execute()
 {
-    const auto localAppData = SpecialFolder(platform::Csidl::LocalAppData);
-    const std::string folder = localAppData ? core::ExcludeTrailingSlash(*localAppData) : std::string();
-    // No profile folder (an unresolved or relative application data folder): the items still
-    // start and finish, and do nothing.
-    const std::string profile = platform::IsAbsoluteDrivePath(folder) ? folder + DefaultProfile : std::string();
-    RunItems(FirstItem, LastItem, [this, &profile](std::uint8_t item) {
-        if (!profile.empty())
+    // The profiles are looked up once: a profile a browser adds during the run waits for the next.
+    const std::vector<TProfile> profiles = Profiles();
+    RunItems(FirstItem, LastItem, [this, &profiles](std::uint8_t item) {
+        for (const TProfile& profile : profiles) {
+            if (Terminated())
+                break;
             CleanItem(item, profile);
+        }
     });
     SetTerminatedFlag();
 }
@@ -58,35 +68,100 @@ std::optional<std::string> TChromeCleanerThread::SpecialFolder(platform::Csidl c
     return Machine::Current().Shell().SpecialFolder(csidl);
 }
 
-void TChromeCleanerThread::CleanItem(std::uint8_t item, const std::string& profile)
+std::vector<TChromeCleanerThread::TProfile> TChromeCleanerThread::Profiles() const
 {
+    std::vector<std::pair<std::string, std::string>> userDataFolders; // folder, host cache
+    const auto localAppData = SpecialFolder(platform::Csidl::LocalAppData);
+    const std::string local = localAppData ? core::ExcludeTrailingSlash(*localAppData) : std::string();
+    // An unresolved or relative application data folder has no Chrome folder: the items still
+    // start and finish.
+    if (platform::IsAbsoluteDrivePath(local))
+        userDataFolders.emplace_back(local + ChromeUserData, std::string());
+    // Only what the user selected of the host: nothing else of it is read.
+    for (const TSavedProfile& selected : LoadSavedProfiles(ChromeProfilesKey)) {
+        const bool known = std::any_of(userDataFolders.begin(), userDataFolders.end(), [&](const auto& folder) {
+            return platform::EqualsNoCase(folder.first, selected.path);
+        });
+        if (!known)
+            userDataFolders.emplace_back(selected.path, HostCacheOf(selected.path));
+    }
+    std::vector<TProfile> profiles;
+    for (const auto& [userData, hostCache] : userDataFolders)
+        for (std::string& folder : ChromeProfileFolders(userData)) {
+            std::string cache = hostCache.empty() ? std::string() : hostCache + "\\" + platform::FileNameOf(folder);
+            profiles.push_back({std::move(folder), std::move(cache)});
+        }
+    return profiles;
+}
+
+void TChromeCleanerThread::CleanItem(std::uint8_t item, const TProfile& profile)
+{
+    const std::string& d = profile.folder;
     switch (item) {
     case 82:
         // Only the matching files go: the profile folder itself, which holds Chrome's other
         // data, stays even when the sweep leaves it empty.
-        SweepFolder(profile, "History Index*.*", {}, {}, false, false);
-        for (const char* name : HistoryFiles)
-            EraseFile(profile + "\\" + name);
+        SweepFolder(d, "History Index*.*", {}, {}, false, false);
+        EraseFiles(d,
+                   {"Archived History",
+                    "History",
+                    "Current Tabs",
+                    "Last Tabs",
+                    "Last Session",
+                    "Visited Links",
+                    "Thumbnails-journal",
+                    "Web Data-journal",
+                    "Thumbnails",
+                    "Web Data"});
+        // What current versions write for the same trace: the databases' journals, the most
+        // visited and shortcut lists, the icons of visited pages, the address predictions, and
+        // the open and recently closed tabs (Chromium 120 and later also keep an encrypted copy
+        // of those, which names the same pages).
+        EraseFiles(d,
+                   {"Archived History-journal",
+                    "History-journal",
+                    "Top Sites",
+                    "Top Sites-journal",
+                    "Favicons",
+                    "Favicons-journal",
+                    "Shortcuts",
+                    "Shortcuts-journal",
+                    "Network Action Predictor",
+                    "Network Action Predictor-journal"});
+        for (const char* sessions : {"\\Sessions", "\\Sessions_Encrypted"}) {
+            SweepFolder(d + sessions, "Session_*", {}, {}, false);
+            SweepFolder(d + sessions, "Tabs_*", {}, {}, false);
+        }
         break;
     case 83:
-        EraseFile(profile + "\\Cookies");
+        // Chrome 96 and later keep the cookies in "Network".
+        EraseFiles(d, {"Cookies", "Cookies-journal", "Network\\Cookies", "Network\\Cookies-journal"});
         break;
     case 84:
-        SweepFolder(profile + "\\Cache", "*.*", {}, {}, true);
+        for (const char* cache : {"\\Cache", "\\Code Cache", "\\GPUCache"})
+            SweepFolder(d + cache, "*.*", {}, {}, true);
+        if (!profile.hostCache.empty())
+            SweepFolder(profile.hostCache, "*.*", {}, {}, true);
         break;
     case 85:
-        // Also one of item 82's files: with both selected, this one finds it gone.
-        EraseFile(profile + "\\History");
+        // Also item 82's files: with both selected, this one finds them gone.
+        EraseFiles(d, {"History", "History-journal"});
         break;
     default:
         break;
     }
 }
 
-void TChromeCleanerThread::EraseFile(const std::string& path)
+void TChromeCleanerThread::EraseFiles(const std::string& profile, std::initializer_list<const char*> names)
 {
-    if (Machine::Current().Files().FileExists(path))
-        SecureDeleteFile(path, true);
+    platform::FileSystem& files = Machine::Current().Files();
+    for (const char* name : names) {
+        if (Terminated())
+            return;
+        const std::string path = profile + "\\" + name;
+        if (files.FileExists(path))
+            SecureDeleteFile(path, true);
+    }
 }
 
 } // namespace lumexa::cleaners

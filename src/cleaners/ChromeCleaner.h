@@ -3,14 +3,16 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/Items.h"
 #include "core/SecureCleaner.h"
 #include "platform/Types.h"
 
 // The cleaner of Google Chrome's traces (items 82..85): history, cookies, cache and download
-// history, as the files of fixed names in the default profile below the user's local
-// application data folder. It reads no file contents: the databases go as whole files.
+// history, as files of fixed names in every profile of Chrome's "User Data" folder below the
+// user's local application data folder, and of each Chrome or Chromium "User Data" folder of the
+// host the user selected. It reads no file contents: the databases go as whole files.
 namespace lumexa::cleaners {
 
 class TChromeCleanerThread : public core::TSecureCleaner
@@ -28,13 +30,20 @@ protected:
     void Execute() override;
 
     // SHGetFolderPathA on the machine. nullopt or an empty text when the folder cannot be
-    // resolved (Windows 98 has no local application data folder); every item then does
-    // nothing. Tests make it fail.
+    // resolved (Windows 98 has no local application data folder); Chrome's own folder is then
+    // left out. Tests make it fail.
     virtual std::optional<std::string> SpecialFolder(platform::Csidl csidl) const;
 
 private:
-    void CleanItem(std::uint8_t item, const std::string& profile);
-    void EraseFile(const std::string& path);
+    // One profile folder, and where a browser of the host keeps its cache (empty elsewhere).
+    struct TProfile
+    {
+        std::string folder;
+        std::string hostCache;
+    };
+    std::vector<TProfile> Profiles() const;
+    void CleanItem(std::uint8_t item, const TProfile& profile);
+    void EraseFiles(const std::string& profile, std::initializer_list<const char*> names);
 };
 
 } // namespace lumexa::cleaners

@@ -50,6 +50,10 @@ std::string_view ProfilesMarker(std::uint8_t kind);
 // data is the folder's path followed by ",1" (selected for cleaning) or ",0".
 inline constexpr std::string_view NetscapeProfilesKey = "SOFTWARE\\Orvanta\\Lumexa\\Settings\\Netscape";
 inline constexpr std::string_view FireFoxProfilesKey = "SOFTWARE\\Orvanta\\Lumexa\\Settings\\FireFox";
+// Chrome-family "User Data" folders of the host the user chose: one value per folder, named
+// after the folder's full path (so two folders of one name never share a value), with the same
+// data as the others.
+inline constexpr std::string_view ChromeProfilesKey = "SOFTWARE\\Orvanta\\Lumexa\\Settings\\Chrome";
 
 // The value name a profile is stored under: the last component of its folder's path.
 std::string StoredProfileName(std::string_view path);

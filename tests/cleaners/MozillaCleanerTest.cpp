@@ -187,11 +187,7 @@ constexpr const char* FilteredCookiesTxt = "# Netscape HTTP Cookie File\r\n"
 // The first bytes of a Mork history file (history.dat of Netscape and Firefox 1..2).
 constexpr std::string_view HistoryDat = "// <!-- <mdb:mork:z v=\"1.4\"/> -->";
 
-std::string WindowsPathOf(std::string hostPath)
-{
-    std::replace(hostPath.begin(), hostPath.end(), '/', '\\');
-    return "Z:" + hostPath;
-}
+using test::WindowsPathOf;
 
 class MozillaCleanerTest : public test::MachineTest
 {

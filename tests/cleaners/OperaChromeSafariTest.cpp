@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -60,9 +61,12 @@ struct TTrace
     std::uint64_t size;
 };
 
+// By name, and by item for a file two items report ("History"), so that equal lists compare equal.
 std::vector<TErased> Sorted(std::vector<TErased> erased)
 {
-    std::sort(erased.begin(), erased.end());
+    std::sort(erased.begin(), erased.end(), [](const TErased& a, const TErased& b) {
+        return std::tie(a.name, a.item) < std::tie(b.name, b.item);
+    });
     return erased;
 }
 
@@ -140,6 +144,7 @@ protected:
             {82, {d + "\\Thumbnails", 211}},
             {82, {d + "\\Web Data", 212}},
             {83, {d + "\\Cookies", 213}},
+            {83, {d + "\\Cookies-journal", 217}},
             {84, {d + "\\Cache\\data_0", 214}},
             {84, {d + "\\Cache\\index", 215}},
             {84, {d + "\\Cache\\f_000001", 216}},
@@ -169,7 +174,6 @@ protected:
             {d + "\\Preferences", 7},
             {d + "\\Bookmarks", 8},
             {d + "\\Login Data", 9},
-            {d + "\\Cookies-journal", 10},
             {d + "\\History Provider Cache", 11},
             {d + "\\Current Session", 12},
             {d + "\\Extensions\\abc\\manifest.json", 13},
@@ -582,10 +586,10 @@ TEST_F(OperaChromeSafariTest, ARunFillsSlotsFiveSevenAndEightAndLogsTheirFiles)
         run.WaitFor();
 
         const std::string o = OperaInstall;
-        const std::string lines = "73%" + o + "\\cookies4.dat%106\r\n73%" + OperaProfile(AppData(), "Opera7") +
-                                  "\\cookies4.dat%107\r\n73%" + OperaProfile(AppData(), "Opera") +
-                                  "\\cookies4.dat%108\r\n83%" + ChromeProfile() + "\\Cookies%213\r\n88%" +
-                                  SafariLocal() + "\\Cache.db%306\r\n";
+        const std::string lines =
+            "73%" + o + "\\cookies4.dat%106\r\n73%" + OperaProfile(AppData(), "Opera7") + "\\cookies4.dat%107\r\n73%" +
+            OperaProfile(AppData(), "Opera") + "\\cookies4.dat%108\r\n83%" + ChromeProfile() + "\\Cookies%213\r\n83%" +
+            ChromeProfile() + "\\Cookies-journal%217\r\n88%" + SafariLocal() + "\\Cache.db%306\r\n";
         // Both runs share the fixed clock's window copy, which is appended to.
         EXPECT_EQ(ReadFile(run.WindowCopyPath()), c.analysis ? lines : lines + lines) << "case: " << c.name;
         EXPECT_EQ(Exists(SafariLocal() + "\\Cache.db"), c.analysis) << "case: " << c.name;

@@ -54,13 +54,7 @@ constexpr const char* CurrentLinuxProfilesIni = "[Install4F96D1932A9F858E]\n"
                                                 "StartWithLastProfile=1\n"
                                                 "Version=2\n";
 
-std::string WindowsPathOf(std::string hostPath)
-{
-    for (char& c : hostPath)
-        if (c == '/')
-            c = '\\';
-    return "Z:" + hostPath;
-}
+using test::WindowsPathOf;
 
 TEST(ProfilesIniTest, ReadsTheProfilesOfEachSection)
 {

@@ -24,5 +24,7 @@ private:
 // Host-side helpers for tests that prepare or inspect files behind the machine's back.
 void WriteHostFile(const std::string& path, const std::string& contents);
 std::string ReadHostFile(const std::string& path);
+// The machine's name for a host path: "/tmp/a/b" is "Z:\tmp\a\b".
+std::string WindowsPathOf(std::string hostPath);
 
 } // namespace lumexa::test
