@@ -395,10 +395,12 @@ void TSecureCleaner::SweepEntries(const std::string& folder,
                                   bool filesToo,
                                   std::vector<std::string>& sweptFolders)
 {
-    // A pass for subfolders only asks for folders: the files beside them are not looked at.
+    // A pass for subfolders only asks for folders: the files beside them are not looked at. An
+    // analysis changes no attribute, so it reads none of the stored ones.
     auto find =
         Files().FindFirstFileEx(platform::JoinPath(folder, pattern),
-                                filesToo ? platform::FindSearch::NameMatch : platform::FindSearch::LimitToDirectories);
+                                filesToo ? platform::FindSearch::NameMatch : platform::FindSearch::LimitToDirectories,
+                                Analysing() ? platform::FIND_EX_HOST_ATTRIBUTES_ONLY : 0);
     if (!find)
         return;
     do {

@@ -111,6 +111,13 @@ enum class FindSearch
     LimitToDirectories = 1,
 };
 
+// An additional flag of FindFirstFileEx of the layer's own: entries show what the host object
+// itself tells (DIRECTORY, REPARSE_POINT, the size and times) and, instead of the DOS
+// attributes and creation time the layer keeps, what an object without a record shows (ARCHIVE
+// for a file, the modification time as creation time). A walk that needs neither (an analysis
+// that only finds and sizes files) reads no extended attribute per entry.
+inline constexpr std::uint32_t FIND_EX_HOST_ATTRIBUTES_ONLY = 0x80000000;
+
 // An open file (CreateFile). Closing releases its share mode.
 class FileHandle
 {
@@ -182,7 +189,8 @@ public:
     // folders among them, as reparse points), so a walk that looks for subfolders reads no
     // attributes of the files beside them. nullptr with ERROR_FILE_NOT_FOUND when no folder
     // matches.
-    std::unique_ptr<FindHandle> FindFirstFileEx(std::string_view pattern, FindSearch search);
+    std::unique_ptr<FindHandle>
+    FindFirstFileEx(std::string_view pattern, FindSearch search, std::uint32_t additionalFlags = 0);
     // The directory-search wildcard rules: case-insensitive, "*" any run, "?" one character,
     // "*.*" every name, "*." names without a dot, a trailing ".*" also names without one.
     static bool MatchesFindMask(std::string_view name, std::string_view mask);

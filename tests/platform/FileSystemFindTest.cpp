@@ -204,6 +204,49 @@ TEST_F(FileSystemFindTest, AttributesComeThroughTheSameWithoutGetxattrat)
     }
 }
 
+TEST_F(FileSystemFindTest, HostAttributesOnlyLeaveTheStoredRecordUnread)
+{
+    WriteFile("C:\\work\\hidden.bin", std::string(5000, 'x'));
+    ASSERT_TRUE(Files().SetFileAttributes("C:\\work\\hidden.bin", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY));
+    const FileTime creation{129000000000000000};
+    ASSERT_TRUE(Files().SetFileTimes("C:\\work\\hidden.bin", &creation, nullptr, nullptr));
+    ASSERT_TRUE(Files().CreateDirectory("C:\\work\\sub"));
+    ASSERT_TRUE(Files().SetFileAttributes("C:\\work\\sub", FILE_ATTRIBUTE_SYSTEM));
+    WriteHostFile(Root() + "/outside/target.txt", "t");
+    ASSERT_EQ(::symlink((Root() + "/outside").c_str(), Host("work/dirlink").c_str()), 0);
+
+    std::vector<FindData> found;
+    auto search = Files().FindFirstFileEx("C:\\work\\*", FindSearch::NameMatch, FIND_EX_HOST_ATTRIBUTES_ONLY);
+    ASSERT_TRUE(search);
+    do {
+        found.push_back(search->Data());
+    } while (search->Next());
+    const auto full = FindAll("C:\\work\\*");
+    ASSERT_EQ(found.size(), full.size());
+    struct Case
+    {
+        const char* name;
+        std::uint32_t attributes;
+    };
+    // As objects the layer keeps no record for: the host's own kind, nothing stored.
+    const Case cases[] = {
+        {"hidden.bin", FILE_ATTRIBUTE_ARCHIVE},
+        {"sub", FILE_ATTRIBUTE_DIRECTORY},
+        {"dirlink", FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY},
+    };
+    for (const Case& c : cases) {
+        const FindData* entry = Entry(found, c.name);
+        const FindData* stored = Entry(full, c.name);
+        ASSERT_TRUE(entry && stored) << "case: " << c.name;
+        EXPECT_EQ(entry->attributes, c.attributes) << "case: " << c.name;
+        EXPECT_EQ(entry->size, stored->size) << "case: " << c.name;
+        EXPECT_EQ(entry->lastWriteTime, stored->lastWriteTime) << "case: " << c.name;
+    }
+    EXPECT_EQ(Entry(found, "hidden.bin")->creationTime, Entry(found, "hidden.bin")->lastWriteTime);
+    EXPECT_EQ(Entry(full, "hidden.bin")->creationTime, creation) << "an ordinary search reads the record";
+    EXPECT_EQ(Entry(full, "hidden.bin")->attributes, FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY);
+}
+
 TEST_F(FileSystemFindTest, ANameWithoutWildcardsFindsThatEntryInAnyCase)
 {
     WriteFile("C:\\work\\Report.TXT", "12345");

@@ -74,9 +74,10 @@ public:
     void Forget(const std::string& hostPath);
     void Moved(const std::string& from, const std::string& to);
 
-private:
     // What a host object without a record shows.
     static DosRecord Derived(const struct stat& st);
+
+private:
     std::optional<DosRecord> ReadSideStore(const std::string& hostPath, const struct stat& st) const;
     AttributeStore* Store(bool create) const;
 

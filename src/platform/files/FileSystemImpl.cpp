@@ -234,8 +234,8 @@ bool FileSystem::Impl::IsMountPoint(const HostTarget& target)
     return ::lstat(target.parentHost.c_str(), &parent) == 0 && parent.st_dev != target.st.st_dev;
 }
 
-FindData
-FileSystem::Impl::Describe(const std::string& host, const struct stat& lst, bool mountPoint, files::EntryRef entry)
+FindData FileSystem::Impl::Describe(
+    const std::string& host, const struct stat& lst, bool mountPoint, files::EntryRef entry, bool dosAttributes)
 {
     FindData data;
     data.lastAccessTime = files::FileTimeFromTimespec(lst.st_atim);
@@ -246,8 +246,9 @@ FileSystem::Impl::Describe(const std::string& host, const struct stat& lst, bool
         data.creationTime = data.lastWriteTime;
         return data;
     }
-    const DosRecord record = entry.name ? m_attributes.EffectiveAt(entry.folderFd, entry.name, host, lst)
-                                        : m_attributes.Effective(host, lst);
+    const DosRecord record = !dosAttributes ? files::DosAttributes::Derived(lst)
+                             : entry.name   ? m_attributes.EffectiveAt(entry.folderFd, entry.name, host, lst)
+                                            : m_attributes.Effective(host, lst);
     data.attributes = record.attributes;
     data.creationTime = record.creationTime;
     if (S_ISDIR(lst.st_mode))

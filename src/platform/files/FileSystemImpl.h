@@ -81,8 +81,13 @@ public:
     static bool FailMissing(const files::HostTarget& target);
 
     // What the program sees of a host object, from its lstat (name left empty). `entry`, when
-    // given, names the same object relative to its open folder.
-    FindData Describe(const std::string& host, const struct stat& lst, bool mountPoint, files::EntryRef entry = {});
+    // given, names the same object relative to its open folder. Without `dosAttributes` the
+    // stored record is not read (FIND_EX_HOST_ATTRIBUTES_ONLY).
+    FindData Describe(const std::string& host,
+                      const struct stat& lst,
+                      bool mountPoint,
+                      files::EntryRef entry = {},
+                      bool dosAttributes = true);
     // True for a folder on another file system than its parent (a mount point).
     static bool IsMountPoint(const files::HostTarget& target);
 

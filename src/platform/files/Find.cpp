@@ -90,7 +90,8 @@ public:
                     const files::HostTarget& folder,
                     int folderFd,
                     std::vector<Entry> entries,
-                    bool foldersOnly)
+                    bool foldersOnly,
+                    bool dosAttributes)
         : m_impl(impl)
         , m_drive(folder.drive)
         , m_folderPath(folder.fullPath)
@@ -98,6 +99,7 @@ public:
         , m_folderFd(folderFd)
         , m_entries(std::move(entries))
         , m_foldersOnly(foldersOnly)
+        , m_dosAttributes(dosAttributes)
     {
         ::fstat(m_folderFd, &m_folderStat);
     }
@@ -141,7 +143,8 @@ public:
                 entry.host != "." && entry.host != ".." && S_ISDIR(st.st_mode) && st.st_dev != m_folderStat.st_dev;
             // The attributes are read relative to the open folder: the full host path of every
             // entry would be walked again component by component.
-            m_data = m_impl.Describe(host, st, mountPoint, files::EntryRef{m_folderFd, entry.host.c_str()});
+            m_data =
+                m_impl.Describe(host, st, mountPoint, files::EntryRef{m_folderFd, entry.host.c_str()}, m_dosAttributes);
             if (m_foldersOnly && !(m_data.attributes & FILE_ATTRIBUTE_DIRECTORY))
                 continue;
             m_data.name = entry.name;
@@ -171,6 +174,7 @@ private:
     std::vector<Entry> m_entries;
     std::size_t m_index = 0;
     bool m_foldersOnly;
+    bool m_dosAttributes;
     FindData m_data;
 };
 
@@ -253,7 +257,8 @@ std::unique_ptr<FindHandle> FileSystem::FindFirstFile(std::string_view pattern)
     return FindFirstFileEx(pattern, FindSearch::NameMatch);
 }
 
-std::unique_ptr<FindHandle> FileSystem::FindFirstFileEx(std::string_view pattern, FindSearch search)
+std::unique_ptr<FindHandle>
+FileSystem::FindFirstFileEx(std::string_view pattern, FindSearch search, std::uint32_t additionalFlags)
 {
     const bool foldersOnly = search == FindSearch::LimitToDirectories;
     const std::string full = m_impl->FullPath(pattern);
@@ -315,7 +320,8 @@ std::unique_ptr<FindHandle> FileSystem::FindFirstFileEx(std::string_view pattern
                 entries.insert(entries.begin(), Entry{dots, dots, dots});
         }
     }
-    auto found = std::make_unique<DirectorySearch>(*m_impl, *folder, folderFd, std::move(entries), foldersOnly);
+    auto found = std::make_unique<DirectorySearch>(
+        *m_impl, *folder, folderFd, std::move(entries), foldersOnly, !(additionalFlags & FIND_EX_HOST_ATTRIBUTES_ONLY));
     if (!found->Load()) {
         SetLastError(ERROR_FILE_NOT_FOUND);
         return nullptr;
