@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/CliSupport.h"
+#include "cleaners/ChromeProfiles.h"
 #include "cleaners/ProfilesFinder.h"
 #include "core/Helpers.h"
 #include "platform/FileSystem.h"
@@ -17,8 +18,9 @@
 #include "platform/Types.h"
 
 // The profiles manager without its window: search folders or the fixed drives for the
-// profiles of Netscape, Firefox or Thunderbird (find), and review or change which stored
-// Netscape and Firefox profiles the cleaners erase (list, select, unselect).
+// profiles of Netscape, Firefox, Thunderbird or the Chrome family (find), and review or change
+// which stored Netscape and Firefox profiles and Chrome-family folders the cleaners erase (list,
+// select, unselect).
 namespace lumexa::app {
 
 namespace {
@@ -41,18 +43,45 @@ std::uint8_t KindOf(const std::string& kind)
         return cleaners::ProfilesNetscape;
     if (platform::EqualsNoCase(kind, "thunderbird"))
         return cleaners::ProfilesThunderbird;
+    if (platform::EqualsNoCase(kind, "chrome"))
+        return cleaners::ProfilesChrome;
     return cleaners::ProfilesFireFox;
 }
 
 std::string_view KeyOf(const std::string& kind)
 {
-    return KindOf(kind) == cleaners::ProfilesNetscape ? cleaners::NetscapeProfilesKey : cleaners::FireFoxProfilesKey;
+    switch (KindOf(kind)) {
+    case cleaners::ProfilesNetscape:
+        return cleaners::NetscapeProfilesKey;
+    case cleaners::ProfilesChrome:
+        return cleaners::ChromeProfilesKey;
+    default:
+        return cleaners::FireFoxProfilesKey;
+    }
+}
+
+// A Chrome-family folder is stored under its full path, a Mozilla profile under its folder's name.
+std::string ValueNameOf(const std::string& kind, const std::string& path)
+{
+    return KindOf(kind) == cleaners::ProfilesChrome ? path : cleaners::StoredProfileName(path);
+}
+
+std::string KindName(const std::string& kind)
+{
+    switch (KindOf(kind)) {
+    case cleaners::ProfilesNetscape:
+        return "Netscape profile";
+    case cleaners::ProfilesChrome:
+        return "Chrome or Chromium folder";
+    default:
+        return "Firefox profile";
+    }
 }
 
 // --kind, or one of its two shortcuts; the three exclude each other.
 void AddKindOptions(CLI::App* command, const std::shared_ptr<TProfilesArgs>& args, bool withThunderbird)
 {
-    std::vector<std::string> kinds{"netscape", "firefox"};
+    std::vector<std::string> kinds{"netscape", "firefox", "chrome"};
     if (withThunderbird)
         kinds.emplace_back("thunderbird");
     CLI::Option* kind = command->add_option("--kind", args->kind, "Whose profiles (default: firefox)")
@@ -146,8 +175,7 @@ int List(TCliContext& context, const TProfilesArgs& args)
                         << "\tignored (not an absolute path with \",1\" or \",0\")\n";
     }
     if (stored.empty())
-        context.err << "No " << (KindOf(args.kind) == cleaners::ProfilesNetscape ? "Netscape" : "Firefox")
-                    << " profile is stored.\n";
+        context.err << "No " << KindName(args.kind) << " is stored.\n";
     return 0;
 }
 
@@ -170,9 +198,12 @@ int Select(TCliContext& context, const TProfilesArgs& args)
         const std::string path = core::ExcludeTrailingSlash(files.FromUserPath(item));
         if (!cleaners::ParseStoredProfile(cleaners::FormatStoredProfile({path, true})) || !files.DirectoryExists(path))
             return context.Fail("no profile folder " + item);
+        if (KindOf(args.kind) == cleaners::ProfilesChrome && !cleaners::IsChromeUserData(path))
+            return context.Fail("no Chrome or Chromium \"User Data\" folder " + item +
+                                " (a \"Local State\" file beside a profile folder that holds \"Preferences\")");
         for (const std::string& other : paths)
-            if (platform::EqualsNoCase(cleaners::StoredProfileName(other), cleaners::StoredProfileName(path)))
-                return context.Fail("two profiles named " + cleaners::StoredProfileName(path) +
+            if (platform::EqualsNoCase(ValueNameOf(args.kind, other), ValueNameOf(args.kind, path)))
+                return context.Fail("two profiles named " + ValueNameOf(args.kind, path) +
                                     ": select them one at a time");
         paths.push_back(path);
     }
@@ -186,15 +217,15 @@ int Select(TCliContext& context, const TProfilesArgs& args)
                 continue;
             bool given = false;
             for (const std::string& path : paths)
-                given = given || platform::EqualsNoCase(cleaners::StoredProfileName(path), value.name);
+                given = given || platform::EqualsNoCase(ValueNameOf(args.kind, path), value.name);
             if (!given && key->SetString(value.name, cleaners::FormatStoredProfile({value.parsed->path, false})))
                 context.out << "unselected " << value.name << "\t" << value.parsed->path << "\n";
         }
     }
     for (const std::string& path : paths) {
-        if (!key->SetString(cleaners::StoredProfileName(path), cleaners::FormatStoredProfile({path, true})))
+        if (!key->SetString(ValueNameOf(args.kind, path), cleaners::FormatStoredProfile({path, true})))
             return context.Fail("cannot store " + path);
-        context.out << "selected " << cleaners::StoredProfileName(path) << "\t" << path << "\n";
+        context.out << "selected " << ValueNameOf(args.kind, path) << "\t" << path << "\n";
     }
     return 0;
 }
@@ -236,12 +267,13 @@ int Unselect(TCliContext& context, const TProfilesArgs& args)
 
 void AddProfilesCommands(CLI::App& app, TCliContext& context, TCliDispatch& dispatch)
 {
-    CLI::App* profiles =
-        app.add_subcommand("profiles", "Find Netscape, Firefox and Thunderbird profiles; choose which are cleaned");
+    CLI::App* profiles = app.add_subcommand(
+        "profiles", "Find Netscape, Firefox, Thunderbird, Chrome and Chromium profiles; choose which are cleaned");
     profiles->require_subcommand(1);
 
     auto findArgs = std::make_shared<TProfilesArgs>();
-    CLI::App* find = profiles->add_subcommand("find", "Search folders (default: every fixed drive) for profiles.ini");
+    CLI::App* find = profiles->add_subcommand(
+        "find", "Search folders (default: every fixed drive) for profiles.ini or Chrome's \"User Data\"");
     AddKindOptions(find, findArgs, true);
     find->add_option("ROOT", findArgs->items, "Folders to search (Windows or host paths)");
     find->add_flag("--json", findArgs->json, "Print one JSON document");

@@ -4,6 +4,7 @@
 #include <memory>
 #include <utility>
 
+#include "cleaners/ChromeProfiles.h"
 #include "core/Helpers.h"
 #include "platform/FileSystem.h"
 #include "platform/Machine.h"
@@ -215,6 +216,18 @@ void TProfilesFinder::SearchFolder(std::string folder)
                 return;
             entries.push_back(find->Data());
         } while (find->Next());
+    }
+    if (m_kind == ProfilesChrome) {
+        const bool localState = std::any_of(entries.begin(), entries.end(), [](const platform::FindData& entry) {
+            return platform::EqualsNoCase(entry.name, "Local State");
+        });
+        const std::string userData = core::ExcludeTrailingSlash(folder);
+        if (localState && IsChromeUserData(userData)) {
+            // Its profiles and caches are the browser's own: nothing below is another browser.
+            if (OnProfileFound)
+                OnProfileFound(platform::FileNameOf(userData), userData, {});
+            return;
+        }
     }
     for (const platform::FindData& entry : entries) {
         if (Terminated())

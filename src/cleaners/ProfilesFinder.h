@@ -11,9 +11,9 @@
 #include "platform/Thread.h"
 
 // Netscape, Firefox and Thunderbird list their profile folders in a "profiles.ini" beside
-// them. The finder walks folders (whole drives, or one folder the user picks) for those files
-// and reports every profile they list; the selection the user makes from them is kept in the
-// registry as TSavedProfiles, which the Mozilla-family cleaners read.
+// them; Chrome and Chromium keep theirs in a "User Data" folder. The finder walks folders (whole
+// drives, or one folder the user picks) for those and reports every profile they hold; the selection the user makes
+// from them is kept in the registry as TSavedProfiles, which the Mozilla-family cleaners read.
 namespace lumexa::cleaners {
 
 // Which browser's profiles are looked for; each selects the marker word the folder holding
@@ -21,6 +21,9 @@ namespace lumexa::cleaners {
 inline constexpr std::uint8_t ProfilesNetscape = 0;    // "NAVIGATOR"
 inline constexpr std::uint8_t ProfilesFireFox = 1;     // "FIREFOX"
 inline constexpr std::uint8_t ProfilesThunderbird = 2; // "THUNDERBIRD"
+// Chrome and Chromium have no profiles.ini: the finder reports each "User Data" folder (a
+// "Local State" beside its profiles, IsChromeUserData) as one profile, named after the folder.
+inline constexpr std::uint8_t ProfilesChrome = 3;
 
 // One profile found; the third text is kept for the profiles window and stays empty.
 struct TFoundProfile

@@ -41,14 +41,7 @@ protected:
     const test::TempDir& Dir() const { return m_dir; }
 
     // The Windows path of a host path: drive Z: is the host's root.
-    static std::string WindowsPathOf(const std::string& hostPath)
-    {
-        std::string path = "Z:" + hostPath;
-        for (char& c : path)
-            if (c == '/')
-                c = '\\';
-        return path;
-    }
+    static std::string WindowsPathOf(const std::string& hostPath) { return test::WindowsPathOf(hostPath); }
 
     test::TempDir m_dir;
     std::string m_root = m_dir.Path() + "/machine";

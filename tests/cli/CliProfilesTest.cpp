@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -175,6 +176,45 @@ TEST_F(CliProfilesTest, FindWithoutRootSearchesEveryFixedDriveOnly)
     const CliRun run = Cli({"profiles", "find"});
     EXPECT_EQ(run.code, 0) << run.err;
     EXPECT_EQ(run.out, "default\t" + mozilla + "\\Profiles\\abc12def.default\n");
+}
+
+// Chrome and Chromium keep a "User Data" folder, which is found, stored and selected whole under
+// its full path: two browsers' folders of one name do not collide.
+TEST_F(CliProfilesTest, ChromeUserDataFoldersAreFoundAndSelectedByTheirPath)
+{
+    HostFile(".config/chromium/Local State", R"({"profile":{"info_cache":{"Default":{}}}})");
+    HostFile(".config/chromium/Default/Preferences", "{}");
+    HostFile(".config/chromium/Default/History", "history");
+    HostFile("other/chromium/Local State", R"({"profile":{"info_cache":{"Profile 1":{}}}})");
+    HostFile("other/chromium/Profile 1/Preferences", "{}");
+    // A "Local State" without any profile beside it is not a browser's folder.
+    HostFile("backup/chromium/Local State", "{}");
+    const std::string first = WindowsPathOf(m_host + "/.config/chromium");
+    const std::string second = WindowsPathOf(m_host + "/other/chromium");
+
+    const CliRun found = Cli({"profiles", "find", "--kind", "chrome", "--json", m_host});
+    ASSERT_EQ(found.code, 0) << found.err;
+    const auto doc = nlohmann::json::parse(found.out);
+    ASSERT_EQ(doc.size(), 2u) << found.out;
+    std::vector<std::string> paths{doc[0]["path"], doc[1]["path"]};
+    std::sort(paths.begin(), paths.end());
+    EXPECT_EQ(paths, (std::vector<std::string>{first, second}));
+    EXPECT_EQ(doc[0]["name"], "chromium");
+
+    const CliRun selected = Cli({"profiles", "select", "--kind", "chrome", m_host + "/.config/chromium", second});
+    ASSERT_EQ(selected.code, 0) << selected.err;
+    EXPECT_EQ(StoredData(cleaners::ChromeProfilesKey, first), first + ",1");
+    EXPECT_EQ(Saved(cleaners::ChromeProfilesKey), (TSavedProfiles{{first, first}, {second, second}}));
+
+    const CliRun notChrome = Cli({"profiles", "select", "--kind", "chrome", m_host + "/backup/chromium"});
+    EXPECT_EQ(notChrome.code, 1);
+    EXPECT_NE(notChrome.err.find("no Chrome or Chromium \"User Data\" folder"), std::string::npos) << notChrome.err;
+
+    ASSERT_EQ(Cli({"profiles", "unselect", "--kind", "chrome", second}).code, 0);
+    EXPECT_EQ(Saved(cleaners::ChromeProfilesKey), (TSavedProfiles{{first, first}}));
+    const CliRun listed = Cli({"profiles", "list", "--kind", "chrome"});
+    EXPECT_EQ(listed.out, first + "\t" + first + "\tselected\n" + second + "\t" + second + "\tnot selected\n");
+    EXPECT_EQ(Saved(cleaners::FireFoxProfilesKey), TSavedProfiles{}) << "Firefox's list is another";
 }
 
 TEST_F(CliProfilesTest, FindRefusesAMissingFolderAndConflictingKinds)
