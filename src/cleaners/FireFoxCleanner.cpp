@@ -1,9 +1,11 @@
 #include "cleaners/FireFoxCleanner.h"
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "cleaners/KeepList.h"
+#include "core/SecureDeleteOptions.h"
 #include "platform/FileSystem.h"
 #include "platform/Machine.h"
 #include "platform/Text.h"
@@ -39,32 +41,70 @@ void AddUnusedOriginsStatement(SqliteDatabase& db, std::vector<std::string_view>
 }
 
 // All or nothing: the write lock is taken first, so the browser cannot add rows between the
-// statements, and closing without COMMIT after a failure rolls everything back.
+// statements, and a failure rolls everything back. Firefox declares ON DELETE CASCADE for the
+// rows that belong to a place or a visit (page-view metadata, sync data); SQLite follows those
+// only on a connection that asks for it, and only outside a transaction can it be asked.
 bool RunInOneTransaction(SqliteDatabase& db, const std::vector<std::string_view>& statements)
 {
-    if (!ExecuteOk(db, "BEGIN IMMEDIATE"))
+    if (!ExecuteOk(db, "PRAGMA foreign_keys = ON") || !ExecuteOk(db, "BEGIN IMMEDIATE"))
         return false;
     for (const std::string_view statement : statements)
-        if (!ExecuteOk(db, statement))
+        if (!ExecuteOk(db, statement)) {
+            (void)ExecuteOk(db, "ROLLBACK");
             return false;
-    return ExecuteOk(db, "COMMIT");
+        }
+    if (ExecuteOk(db, "COMMIT"))
+        return true;
+    (void)ExecuteOk(db, "ROLLBACK");
+    return false;
+}
+
+bool HasColumn(SqliteDatabase& db, std::string_view table, std::string_view column)
+{
+    return Compiles(db, "select " + std::string(column) + " from " + std::string(table) + " limit 0");
+}
+
+// A place a bookmark or a keyword holds stays (foreign_count, Firefox 39 and later, counts both
+// and whatever else comes to hold a place; the explicit tests serve the older ones).
+std::string HeldPlacesTest(SqliteDatabase& db)
+{
+    std::string free = "id not in (select fk from moz_bookmarks where fk is not null)";
+    if (HasColumn(db, "moz_keywords", "place_id"))
+        free += " and id not in (select place_id from moz_keywords where place_id is not null)";
+    if (HasColumn(db, "moz_places", "foreign_count"))
+        free += " and foreign_count = 0";
+    return free;
 }
 
 } // namespace
 
 bool ClearFireFoxHistory(SqliteDatabase& db)
 {
-    std::vector<std::string_view> statements{
-        "delete from moz_places where id in (select place_id from moz_historyvisits) and id not in "
-        "(select fk from moz_bookmarks where fk is not null)"};
-    // Firefox 3.0 has no last_visit_date yet.
-    statements.push_back(Compiles(db, "select last_visit_date from moz_places limit 0")
-                             ? "update moz_places set visit_count = 0, last_visit_date = null where id in "
-                               "(select place_id from moz_historyvisits)"
-                             : "update moz_places set visit_count = 0 where id in (select place_id from "
-                               "moz_historyvisits)");
+    const std::string removePlaces =
+        "delete from moz_places where id in (select place_id from moz_historyvisits) and " + HeldPlacesTest(db);
+    std::string clearKept = "update moz_places set visit_count = 0";
+    // Firefox 3.0 has no last_visit_date yet; current ones recompute a place's frecency when asked.
+    if (HasColumn(db, "moz_places", "last_visit_date"))
+        clearKept += ", last_visit_date = null";
+    if (HasColumn(db, "moz_places", "typed"))
+        clearKept += ", typed = 0";
+    if (HasColumn(db, "moz_places", "recalc_frecency"))
+        clearKept += ", recalc_frecency = 1";
+    clearKept += " where id in (select place_id from moz_historyvisits)";
+
+    std::vector<std::string_view> statements;
+    // The page views and typed search terms are history whatever place they belong to.
+    if (HasColumn(db, "moz_places_metadata", "place_id"))
+        statements.push_back("delete from moz_places_metadata");
+    if (HasColumn(db, "moz_places_metadata_search_queries", "terms"))
+        statements.push_back("delete from moz_places_metadata_search_queries");
+    statements.push_back(removePlaces);
+    statements.push_back(clearKept);
     statements.push_back("delete from moz_historyvisits");
-    if (Compiles(db, "select place_id from moz_inputhistory limit 0"))
+    // Annotations (a download's file and state) are declared without a cascade.
+    if (HasColumn(db, "moz_annos", "place_id"))
+        statements.push_back("delete from moz_annos where place_id not in (select id from moz_places)");
+    if (HasColumn(db, "moz_inputhistory", "place_id"))
         statements.push_back("delete from moz_inputhistory");
     AddUnusedOriginsStatement(db, statements);
     return RunInOneTransaction(db, statements);
@@ -79,12 +119,54 @@ bool ClearFireFoxDownloads(SqliteDatabase& db)
         Compiles(db, "select name from moz_anno_attributes limit 0"))
         statements.push_back("delete from moz_annos where anno_attribute_id in (select id from moz_anno_attributes "
                              "where name like 'downloads/%')");
-    statements.push_back(
+    const std::string removePlaces =
         "delete from moz_places where id in (select place_id from moz_historyvisits where visit_type = 7) and id not "
-        "in (select place_id from moz_historyvisits where visit_type <> 7) and id not in (select fk from "
-        "moz_bookmarks where fk is not null)");
+        "in (select place_id from moz_historyvisits where visit_type <> 7) and " +
+        HeldPlacesTest(db);
+    statements.push_back(removePlaces);
     statements.push_back("delete from moz_historyvisits where visit_type = 7");
     AddUnusedOriginsStatement(db, statements);
+    return RunInOneTransaction(db, statements);
+}
+
+bool ForgetIconsOfRemovedPages(SqliteDatabase& favicons, const std::vector<std::string>& keptPages)
+{
+    if (!HasColumn(favicons, "moz_pages_w_icons", "page_url") || !HasColumn(favicons, "moz_icons_to_pages", "page_id"))
+        return true; // an older Firefox keeps its icons in places.sqlite, with the places
+    if (!ExecuteOk(favicons, "PRAGMA foreign_keys = ON") ||
+        !ExecuteOk(favicons, "create temp table if not exists lumexa_kept_pages (url text primary key)") ||
+        !ExecuteOk(favicons, "delete from temp.lumexa_kept_pages") || !ExecuteOk(favicons, "BEGIN IMMEDIATE"))
+        return false;
+    bool success = true;
+    // The addresses are bound as parameters: they come from the database, never part of the SQL.
+    for (const std::string& url : keptPages)
+        success =
+            success && favicons.Execute("insert or ignore into temp.lumexa_kept_pages (url) values (?1)", {url}).Ok();
+    std::vector<std::string_view> statements{
+        "delete from moz_pages_w_icons where page_url not in (select url from temp.lumexa_kept_pages)",
+        "delete from moz_icons_to_pages where page_id not in (select id from moz_pages_w_icons)"};
+    // A root icon ("<site>/favicon.ico") serves every page of its site without a link to one.
+    statements.push_back(HasColumn(favicons, "moz_icons", "root")
+                             ? "delete from moz_icons where id not in (select icon_id from moz_icons_to_pages) and "
+                               "not (root = 1 and exists (select 1 from temp.lumexa_kept_pages k where substr(k.url, "
+                               "1, length(moz_icons.icon_url) - 11) = substr(moz_icons.icon_url, 1, "
+                               "length(moz_icons.icon_url) - 11)))"
+                             : "delete from moz_icons where id not in (select icon_id from moz_icons_to_pages)");
+    for (const std::string_view statement : statements)
+        success = success && ExecuteOk(favicons, statement);
+    if (success && ExecuteOk(favicons, "COMMIT"))
+        return true;
+    (void)ExecuteOk(favicons, "ROLLBACK");
+    return false;
+}
+
+bool ClearFireFoxFormHistory(SqliteDatabase& db)
+{
+    std::vector<std::string_view> statements{"delete from moz_formhistory"};
+    if (HasColumn(db, "moz_history_to_sources", "source_id"))
+        statements.push_back("delete from moz_history_to_sources");
+    if (HasColumn(db, "moz_sources", "source"))
+        statements.push_back("delete from moz_sources");
     return RunInOneTransaction(db, statements);
 }
 
@@ -105,6 +187,7 @@ void TFireFoxCleanner::CleanItem(std::uint8_t item, const std::string& profile)
         EraseFile(profile + "\\localstore.rdf");
         EraseFile(profile + "\\history.dat");
         DatabaseStep(profile + "\\places.sqlite", ClearFireFoxHistory);
+        ForgetIcons(profile);
         break;
     case 77:
         if (files.FileExists(profile + "\\cookies.sqlite"))
@@ -119,19 +202,20 @@ void TFireFoxCleanner::CleanItem(std::uint8_t item, const std::string& profile)
     case 79:
         EraseFile(profile + "\\formhistory.dat");
         EraseFile(profile + "\\signons.txt");
-        DatabaseStep(profile + "\\formhistory.sqlite",
-                     [](SqliteDatabase& db) { return ExecuteOk(db, FormHistoryStatement); });
+        DatabaseStep(profile + "\\formhistory.sqlite", ClearFireFoxFormHistory);
         break;
     case 80:
         EraseFile(profile + "\\history.dat");
         DatabaseStep(profile + "\\places.sqlite", ClearFireFoxHistory);
+        ForgetIcons(profile);
         break;
     case 81:
         EraseFile(profile + "\\downloads.rdf");
         // Firefox 26 and later keep the downloads in places.sqlite and have no downloads.sqlite.
-        if (!files.FileExists(profile + "\\downloads.sqlite") && files.FileExists(profile + "\\places.sqlite"))
+        if (!files.FileExists(profile + "\\downloads.sqlite") && files.FileExists(profile + "\\places.sqlite")) {
             DatabaseStep(profile + "\\places.sqlite", ClearFireFoxDownloads);
-        else
+            ForgetIcons(profile);
+        } else
             DatabaseStep(profile + "\\downloads.sqlite",
                          [](SqliteDatabase& db) { return ExecuteOk(db, DownloadsStatement); });
         break;
@@ -166,9 +250,51 @@ void TFireFoxCleanner::DatabaseStep(const std::string& database, const std::func
 
 bool TFireFoxCleanner::RunOnDatabase(const std::string& database, const std::function<bool(SqliteDatabase&)>& work)
 {
+    const auto db = OpenForCleaning(database);
+    return db && work(*db) && FinishCleaning(*db);
+}
+
+std::unique_ptr<SqliteDatabase> TFireFoxCleanner::OpenForCleaning(const std::string& database)
+{
     SqliteStatus status;
-    const auto db = SqliteDatabase::Open(Machine::Current().Files(), database, status, BusyTimeoutMs);
-    return db && work(*db);
+    auto db = SqliteDatabase::Open(Machine::Current().Files(), database, status, BusyTimeoutMs);
+    // Deleted rows stay readable in freed pages unless SQLite overwrites them.
+    if (db && Options.Method != core::MethodNone && !ExecuteOk(*db, "PRAGMA secure_delete = ON"))
+        return nullptr;
+    return db;
+}
+
+bool TFireFoxCleanner::FinishCleaning(SqliteDatabase& db)
+{
+    if (Options.Method == core::MethodNone)
+        return true;
+    // A database in WAL mode holds the changes, and the pages they replaced, in its "-wal" file
+    // until a checkpoint; the first column is 1 when another connection kept it from completing.
+    SqliteStatus status;
+    const auto checkpoint = db.Prepare("PRAGMA wal_checkpoint(TRUNCATE)", status);
+    return checkpoint && checkpoint->Step() == SqliteStep::Row && checkpoint->ColumnInt64(0) == 0;
+}
+
+void TFireFoxCleanner::ForgetIcons(const std::string& profile)
+{
+    const std::string favicons = profile + "\\favicons.sqlite";
+    if (!Machine::Current().Files().FileExists(favicons))
+        return;
+    DatabaseStep(favicons, [this, &profile](SqliteDatabase& db) {
+        // The pages places.sqlite kept (bookmarked ones) keep their icons.
+        const auto places = OpenForCleaning(profile + "\\places.sqlite");
+        if (!places)
+            return false;
+        SqliteStatus status;
+        const auto rows = places->Prepare("select url from moz_places where url is not null", status);
+        if (!rows)
+            return false;
+        std::vector<std::string> kept;
+        SqliteStep step = SqliteStep::Error;
+        while ((step = rows->Step()) == SqliteStep::Row)
+            kept.push_back(rows->ColumnText(0));
+        return step == SqliteStep::Done && ForgetIconsOfRemovedPages(db, kept);
+    });
 }
 
 void TFireFoxCleanner::FilterCookieDatabase(const std::string& database)
@@ -182,7 +308,7 @@ void TFireFoxCleanner::FilterCookieDatabase(const std::string& database)
 bool TFireFoxCleanner::DeleteUnkeptCookies(const std::string& database)
 {
     SqliteStatus status;
-    const auto db = SqliteDatabase::Open(Machine::Current().Files(), database, status, BusyTimeoutMs);
+    const auto db = OpenForCleaning(database);
     // The write lock is taken before the rows are read, so the browser cannot add rows in
     // between, and the deletions happen all together or not at all.
     if (!db || !db->Execute("BEGIN IMMEDIATE").Ok())
@@ -205,7 +331,7 @@ bool TFireFoxCleanner::DeleteUnkeptCookies(const std::string& database)
         if (success)
             success = db->Execute("delete from moz_cookies where host=?1", {name}).Ok();
     if (success && db->Execute("COMMIT").Ok())
-        return true;
+        return FinishCleaning(*db);
     db->Execute("ROLLBACK");
     return false;
 }

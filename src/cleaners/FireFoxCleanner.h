@@ -2,8 +2,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "cleaners/MozillaCleaner.h"
 #include "core/Items.h"
@@ -17,7 +19,6 @@ namespace lumexa::cleaners {
 
 // Firefox's browsing history is its visits and the places only visits keep; the statements
 // run together in one transaction (see ClearFireFoxHistory).
-inline constexpr std::string_view FormHistoryStatement = "delete from moz_formhistory";
 inline constexpr std::string_view DownloadsStatement = "delete from moz_downloads";
 
 class TFireFoxCleanner : public TMozillaCleaner
@@ -44,6 +45,14 @@ private:
     // missing, locked, damaged or lacks the table.
     void DatabaseStep(const std::string& database, const std::function<bool(platform::SqliteDatabase&)>& work);
     bool RunOnDatabase(const std::string& database, const std::function<bool(platform::SqliteDatabase&)>& work);
+    // Opens a database for cleaning: Firefox's cascades enforced and, when secure erasing is on,
+    // deleted rows overwritten (secure_delete). nullptr when it cannot be opened.
+    std::unique_ptr<platform::SqliteDatabase> OpenForCleaning(const std::string& database);
+    // With secure erasing on, moves what the cleaning wrote into the database file and empties
+    // the "-wal" file, so no deleted row lingers there; true otherwise.
+    bool FinishCleaning(platform::SqliteDatabase& db);
+    // After places.sqlite lost places: the icons' record of the pages (favicons.sqlite).
+    void ForgetIcons(const std::string& profile);
     // The cache of a Firefox of a Linux host, which lies outside the local application data
     // folder: "<home>\.cache\mozilla\firefox\<name>" for the profile
     // "<home>\.mozilla\firefox\<name>".
@@ -55,10 +64,12 @@ private:
 
 // Deletes the history of a places.sqlite of any Firefox (3.0 to the current one): every visit,
 // every place that only visits kept, what the address bar learnt from typing
-// (moz_inputhistory) and the sites no place refers to any more (moz_origins). A visited place
-// that a bookmark points at stays, with its visit figures cleared: deleting it would leave the
-// bookmark pointing at nothing. All or nothing: false, with the database unchanged, when any
-// statement fails.
+// (moz_inputhistory), the page-view metadata and the search terms typed (Firefox 84 and later)
+// and the sites no place refers to any more (moz_origins). A visited place that a bookmark or a
+// keyword holds stays, with its visit figures cleared: deleting it would leave them pointing at
+// nothing. All or nothing: false, with the database unchanged, when any statement fails. The
+// connection enforces Firefox's declared cascades (foreign_keys), so rows that belong to a
+// removed place or visit go with it.
 bool ClearFireFoxHistory(platform::SqliteDatabase& db);
 
 // Deletes the download list of a places.sqlite of Firefox 26 and later, which keep it there
@@ -66,5 +77,15 @@ bool ClearFireFoxHistory(platform::SqliteDatabase& db);
 // bookmarked) with their origins, and the "downloads/..." annotations. The browsing history
 // stays. All or nothing, as ClearFireFoxHistory.
 bool ClearFireFoxDownloads(platform::SqliteDatabase& db);
+
+// Deletes from a favicons.sqlite (Firefox 55 and later) every page whose address is not among
+// `keptPages` (the places places.sqlite still holds), with its links to icons, and every icon
+// no page uses any more; a site's root icon stays while a kept page of that site does. All or
+// nothing, as ClearFireFoxHistory.
+bool ForgetIconsOfRemovedPages(platform::SqliteDatabase& favicons, const std::vector<std::string>& keptPages);
+
+// Empties the form history of a formhistory.sqlite: the entries, and in Firefox 113 and later the
+// sources they were typed into. All or nothing.
+bool ClearFireFoxFormHistory(platform::SqliteDatabase& db);
 
 } // namespace lumexa::cleaners
