@@ -228,6 +228,29 @@ TEST_F(FileSystemOperationsTest, DeleteFileIfUnusedThroughASearchTakesTheEntryIt
         << "the deleted file's clusters are free again";
 }
 
+TEST_F(FileSystemOperationsTest, HandlesOfDeletedFilesAreClosedByTheTimeTheFileSystemGoes)
+{
+    const auto openDescriptors = [] {
+        return std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                             std::filesystem::directory_iterator());
+    };
+    WriteFile("C:\\work\\first.txt", "x"); // the share guard's own descriptor is open from here on
+    const auto before = openDescriptors();
+    for (int i = 0; i < 150; ++i)
+        WriteFile("C:\\work\\f" + std::to_string(i) + ".txt", "x");
+    {
+        auto search = Files().FindFirstFile("C:\\work\\f*.txt");
+        ASSERT_TRUE(search);
+        do {
+            ASSERT_TRUE(search->DeleteFileIfUnused()) << search->Data().name;
+        } while (search->Next());
+    }
+    ASSERT_TRUE(Files().DeleteFile("C:\\work\\first.txt"));
+    EXPECT_TRUE(HostNames(Host("work")).empty()) << "every name is gone when the calls return";
+    Reopen(Config());
+    EXPECT_EQ(openDescriptors(), before);
+}
+
 // ---- MoveFile
 
 TEST_F(FileSystemOperationsTest, MoveFileRenamesWithinADrive)

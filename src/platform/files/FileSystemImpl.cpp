@@ -443,7 +443,10 @@ bool FileSystem::Impl::DeleteFile(std::string_view path, bool ignoreReadOnly)
         else if (::unlink(target->host.c_str()) != 0)
             error = errno;
     }
-    CloseIfOpen(fd);
+    if (error == 0 && fd >= 0)
+        m_deferredClose.Close(fd); // the file's last handle: its close evicts it
+    else
+        CloseIfOpen(fd);
     if (error == -1)
         return Fail(ERROR_SHARING_VIOLATION);
     if (error != 0)
@@ -524,7 +527,12 @@ bool FileSystem::Impl::DeleteIfUnused(const HostTarget& target, files::EntryRef 
         else if (::unlinkat(entry.folderFd, entry.name, 0) != 0)
             error = errno;
     }
-    ::close(fd);
+    // After the unlink this handle is the file's last: its close evicts it, which the caller
+    // need not wait for.
+    if (error == 0)
+        m_deferredClose.Close(fd);
+    else
+        ::close(fd);
     if (error == -1)
         return Fail(ERROR_SHARING_VIOLATION);
     if (error != 0)

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 
 #include "platform/FileSystem.h"
+#include "platform/files/DeferredClose.h"
 #include "platform/files/DosAttributes.h"
 #include "platform/files/FolderNames.h"
 #include "platform/files/SpaceAccount.h"
@@ -136,6 +137,8 @@ private:
     files::DosAttributes m_attributes;
     mutable files::FolderNames m_folderNames;
     std::vector<std::unique_ptr<files::SpaceAccount>> m_space;
+    // Last in the class, so first to go: its pending closes may still evict files on the drives.
+    files::DeferredClose m_deferredClose;
 };
 
 } // namespace lumexa::platform
