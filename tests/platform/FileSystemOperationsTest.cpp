@@ -234,7 +234,7 @@ TEST_F(FileSystemOperationsTest, HandlesOfDeletedFilesAreClosedByTheTimeTheFileS
         return std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
                              std::filesystem::directory_iterator());
     };
-    WriteFile("C:\\work\\first.txt", "x"); // the share guard's own descriptor is open from here on
+    WriteFile("C:\\work\\guard.txt", "x"); // the share guard's own descriptor is open from here on
     const auto before = openDescriptors();
     for (int i = 0; i < 150; ++i)
         WriteFile("C:\\work\\f" + std::to_string(i) + ".txt", "x");
@@ -245,7 +245,7 @@ TEST_F(FileSystemOperationsTest, HandlesOfDeletedFilesAreClosedByTheTimeTheFileS
             ASSERT_TRUE(search->DeleteFileIfUnused()) << search->Data().name;
         } while (search->Next());
     }
-    ASSERT_TRUE(Files().DeleteFile("C:\\work\\first.txt"));
+    ASSERT_TRUE(Files().DeleteFile("C:\\work\\guard.txt"));
     EXPECT_TRUE(HostNames(Host("work")).empty()) << "every name is gone when the calls return";
     Reopen(Config());
     EXPECT_EQ(openDescriptors(), before);
