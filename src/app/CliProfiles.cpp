@@ -60,10 +60,9 @@ std::string_view KeyOf(const std::string& kind)
     }
 }
 
-// A Chrome-family folder is stored under its full path, a Mozilla profile under its folder's name.
 std::string ValueNameOf(const std::string& kind, const std::string& path)
 {
-    return KindOf(kind) == cleaners::ProfilesChrome ? path : cleaners::StoredProfileName(path);
+    return cleaners::StoredValueName(KindOf(kind), path);
 }
 
 std::string KindName(const std::string& kind)

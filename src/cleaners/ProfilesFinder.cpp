@@ -120,11 +120,16 @@ std::optional<TStoredProfileData> ParseStoredProfile(std::string_view data)
     return TStoredProfileData{path, data.back() == '1'};
 }
 
-TProfileChoices ChooseStoredProfiles(const std::vector<TStoredProfileData>& listed)
+std::string StoredValueName(std::uint8_t kind, std::string_view path)
+{
+    return kind == ProfilesChrome ? std::string(path) : StoredProfileName(path);
+}
+
+TProfileChoices ChooseStoredProfiles(const std::vector<TStoredProfileData>& listed, std::uint8_t kind)
 {
     TProfileChoices choices;
     for (const TStoredProfileData& profile : listed) {
-        const std::string name = StoredProfileName(profile.path);
+        const std::string name = StoredValueName(kind, profile.path);
         const auto same = std::find_if(choices.values.begin(), choices.values.end(), [&](const auto& value) {
             return platform::EqualsNoCase(value.first, name);
         });

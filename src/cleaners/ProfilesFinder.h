@@ -60,6 +60,9 @@ inline constexpr std::string_view ChromeProfilesKey = "SOFTWARE\\Orvanta\\Lumexa
 
 // The value name a profile is stored under: the last component of its folder's path.
 std::string StoredProfileName(std::string_view path);
+// The value name of a profile of `kind`: a Chrome-family folder is stored under its full path,
+// a Mozilla profile under StoredProfileName.
+std::string StoredValueName(std::uint8_t kind, std::string_view path);
 
 // One stored profile: the value name and the profile folder's path, without a trailing "\".
 struct TSavedProfile
@@ -105,7 +108,10 @@ struct TProfileChoices
     std::vector<std::pair<std::string, TStoredProfileData>> values; // value name, data
     std::vector<std::string> notStored;
 };
-TProfileChoices ChooseStoredProfiles(const std::vector<TStoredProfileData>& listed);
+// Chrome-family folders (`kind` ProfilesChrome) are stored under their full paths, so only the
+// same folder listed twice shares a value.
+TProfileChoices ChooseStoredProfiles(const std::vector<TStoredProfileData>& listed,
+                                     std::uint8_t kind = ProfilesFireFox);
 
 // The selected profiles of ReadStoredProfiles(key): values whose data ParseStoredProfile
 // refuses add nothing.

@@ -30,6 +30,7 @@
 #include "platform/Registry.h"
 #include "platform/Text.h"
 #include "platform/Types.h"
+#include "platform/WindowsPath.h"
 
 namespace lumexa::cleaners::ui {
 
@@ -147,8 +148,13 @@ void TFrmProfilesFinder::BuildWidgets()
     headingFont.setBold(true);
     m_welcomeTitle->setFont(headingFont);
     welcomeLayout->addWidget(m_welcomeTitle);
-    const char* actionNames[4] = {"rbSearchNetscape", "rbManageNetscape", "rbSearchFireFox", "rbManageFireFox"};
-    for (int action = 0; action < 4; ++action) {
+    const char* actionNames[ActionCount] = {"rbSearchNetscape",
+                                            "rbManageNetscape",
+                                            "rbSearchFireFox",
+                                            "rbManageFireFox",
+                                            "rbSearchChrome",
+                                            "rbManageChrome"};
+    for (int action = 0; action < ActionCount; ++action) {
         m_actions[action] = new QRadioButton(welcome);
         m_actions[action]->setObjectName(QString::fromLatin1(actionNames[action]));
         welcomeLayout->addWidget(m_actions[action]);
@@ -241,8 +247,13 @@ void TFrmProfilesFinder::Retranslate()
 {
     setWindowTitle(Text("strLX_CAPTION774"));
     m_welcomeTitle->setText(Text("strLX_CAPTION774"));
-    const char* actionKeys[4] = {"strLX_CAPTION775", "strLX_CAPTION776", "strLX_CAPTION777", "strLX_CAPTION778"};
-    for (int action = 0; action < 4; ++action)
+    const char* actionKeys[ActionCount] = {"strLX_CAPTION775",
+                                           "strLX_CAPTION776",
+                                           "strLX_CAPTION777",
+                                           "strLX_CAPTION778",
+                                           "strLX_CAPTION936",
+                                           "strLX_CAPTION937"};
+    for (int action = 0; action < ActionCount; ++action)
         m_actions[action]->setText(Text(actionKeys[action]));
     m_driveList->setHeaderLabels({Text("strLX_CAPTION779"), Text("strLX_CAPTION780"), Text("strLX_CAPTION781")});
     m_results->setHeaderLabels({Text("strFL_CAPTION502"), Text("strLX_CAPTION596")});
@@ -286,7 +297,7 @@ void TFrmProfilesFinder::done(int result)
 
 TProfilesAction TFrmProfilesFinder::Action() const
 {
-    for (int action = 0; action < 4; ++action)
+    for (int action = 0; action < ActionCount; ++action)
         if (m_actions[action]->isChecked())
             return static_cast<TProfilesAction>(action);
     return TProfilesAction::SearchFireFox;
@@ -303,16 +314,43 @@ bool TFrmProfilesFinder::IsNetscape() const
     return action == TProfilesAction::SearchNetscape || action == TProfilesAction::ManageNetscape;
 }
 
+std::uint8_t TFrmProfilesFinder::Kind() const
+{
+    switch (Action()) {
+    case TProfilesAction::SearchNetscape:
+    case TProfilesAction::ManageNetscape:
+        return ProfilesNetscape;
+    case TProfilesAction::SearchChrome:
+    case TProfilesAction::ManageChrome:
+        return ProfilesChrome;
+    default:
+        return ProfilesFireFox;
+    }
+}
+
+bool TFrmProfilesFinder::IsManage() const
+{
+    const TProfilesAction action = Action();
+    return action == TProfilesAction::ManageNetscape || action == TProfilesAction::ManageFireFox ||
+           action == TProfilesAction::ManageChrome;
+}
+
 std::string_view TFrmProfilesFinder::ProfilesKey() const
 {
-    return IsNetscape() ? NetscapeProfilesKey : FireFoxProfilesKey;
+    switch (Kind()) {
+    case ProfilesNetscape:
+        return NetscapeProfilesKey;
+    case ProfilesChrome:
+        return ChromeProfilesKey;
+    default:
+        return FireFoxProfilesKey;
+    }
 }
 
 void TFrmProfilesFinder::ShowPage(TPage page)
 {
     m_pages->setCurrentIndex(page);
-    const TProfilesAction action = Action();
-    const bool manage = action == TProfilesAction::ManageNetscape || action == TProfilesAction::ManageFireFox;
+    const bool manage = IsManage();
     m_next->setVisible(page != ResultsPage);
     m_save->setVisible(page == ResultsPage);
     m_back->setVisible(page == DrivesPage || (page == ResultsPage && manage));
@@ -322,10 +360,12 @@ void TFrmProfilesFinder::ShowPage(TPage page)
 
 void TFrmProfilesFinder::WelcomeNext()
 {
-    const TProfilesAction action = Action();
-    if (action == TProfilesAction::ManageNetscape || action == TProfilesAction::ManageFireFox) {
+    if (IsManage()) {
         if (!ListStoredProfiles()) {
-            Inform(action == TProfilesAction::ManageNetscape ? "strLX_MESSAGE538" : "strLX_MESSAGE539");
+            const std::uint8_t kind = Kind();
+            Inform(kind == ProfilesNetscape ? "strLX_MESSAGE538"
+                   : kind == ProfilesChrome ? "strLX_CAPTION938"
+                                            : "strLX_MESSAGE539");
             return;
         }
         ShowPage(ResultsPage);
@@ -364,10 +404,11 @@ bool TFrmProfilesFinder::ListStoredProfiles()
         if (!value.parsed)
             continue;
         const std::size_t dot = value.name.find('.');
-        AddResult(*m_results,
-                  dot == std::string::npos ? value.name : value.name.substr(dot + 1),
-                  value.parsed->path,
-                  value.parsed->selected);
+        // A Chrome-family folder is named after itself ("chromium"), as the search lists it.
+        const std::string caption = Kind() == ProfilesChrome   ? platform::FileNameOf(value.parsed->path)
+                                    : dot == std::string::npos ? value.name
+                                                               : value.name.substr(dot + 1);
+        AddResult(*m_results, caption, value.parsed->path, value.parsed->selected);
     }
     return m_results->topLevelItemCount() > 0;
 }
@@ -405,7 +446,7 @@ void TFrmProfilesFinder::StartSearch()
 void TFrmProfilesFinder::RunFinder(const std::vector<std::string>& roots)
 {
     m_finder.reset();
-    m_finder = NewFinder(IsNetscape() ? ProfilesNetscape : ProfilesFireFox);
+    m_finder = NewFinder(Kind());
     for (const std::string& root : roots)
         m_finder->AddRoot(root);
     // The events arrive on the finder's thread: they only post to this window, whose own
@@ -487,6 +528,9 @@ void TFrmProfilesFinder::SetResultsTexts()
     case TProfilesAction::ManageFireFox:
         m_resultsTitle->setText(Text("strLX_CAPTION792"));
         break;
+    case TProfilesAction::ManageChrome:
+        m_resultsTitle->setText(Text("strLX_CAPTION939"));
+        break;
     default:
         m_resultsTitle->setText(Text("strLX_CAPTION790"));
         break;
@@ -530,7 +574,7 @@ void TFrmProfilesFinder::Save()
         const QTreeWidgetItem* item = m_results->topLevelItem(row);
         listed.push_back({core::ExcludeTrailingSlash(S(item->text(1))), item->checkState(0) == Qt::Checked});
     }
-    const TProfileChoices choices = ChooseStoredProfiles(listed);
+    const TProfileChoices choices = ChooseStoredProfiles(listed, Kind());
 
     const std::string key(ProfilesKey());
     const auto stored = platform::Machine::Current().Registry().Create(platform::HKEY_LOCAL_MACHINE, key);

@@ -19,7 +19,8 @@ class QTreeWidget;
 class QTreeWidgetItem;
 
 // "Firefox - Netscape Profiles Manager": searches the fixed drives (or one folder) for the
-// profiles of Netscape or Firefox, or lists the ones already stored, and stores which of them
+// profiles of Netscape or Firefox, or the "User Data" folders of Chrome and Chromium, or lists
+// the ones already stored, and stores which of them
 // the cleaners erase. Three pages without tabs: the choice of action, the drives to search
 // and the profiles found or stored.
 namespace lumexa::cleaners::ui {
@@ -30,7 +31,10 @@ enum class TProfilesAction
     ManageNetscape = 1,
     SearchFireFox = 2,
     ManageFireFox = 3,
+    SearchChrome = 4, // Chrome and Chromium "User Data" folders
+    ManageChrome = 5,
 };
+inline constexpr int ActionCount = 6;
 
 // The fixed drives of the machine, in the order of its drive letters.
 class TNetscapeMozillaProfileHelper
@@ -81,6 +85,9 @@ private:
     void Retranslate();
     void ShowPage(TPage page);
     bool IsNetscape() const;
+    // ProfilesNetscape, ProfilesFireFox or ProfilesChrome: whose profiles the action is about.
+    std::uint8_t Kind() const;
+    bool IsManage() const;
     std::string_view ProfilesKey() const;
 
     void WelcomeNext();
@@ -111,7 +118,7 @@ private:
     std::atomic<bool> m_folderPosted{false};
 
     QStackedWidget* m_pages = nullptr;
-    QRadioButton* m_actions[4] = {};
+    QRadioButton* m_actions[ActionCount] = {};
     QLabel* m_welcomeTitle = nullptr;
     QTreeWidget* m_driveList = nullptr;
     QLabel* m_drivesTitle = nullptr;

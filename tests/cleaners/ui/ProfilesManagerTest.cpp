@@ -19,6 +19,7 @@
 
 namespace lumexa::test {
 
+using cleaners::ChromeProfilesKey;
 using cleaners::FireFoxProfilesKey;
 using cleaners::NetscapeProfilesKey;
 using cleaners::ui::TFrmProfilesFinder;
@@ -92,7 +93,12 @@ protected:
 
     void Choose(TProfilesAction action)
     {
-        const char* names[] = {"rbSearchNetscape", "rbManageNetscape", "rbSearchFireFox", "rbManageFireFox"};
+        const char* names[] = {"rbSearchNetscape",
+                               "rbManageNetscape",
+                               "rbSearchFireFox",
+                               "rbManageFireFox",
+                               "rbSearchChrome",
+                               "rbManageChrome"};
         Find<QRadioButton>(names[static_cast<int>(action)])->setChecked(true);
     }
     void Store(std::string_view key, const std::string& name, const std::string& data)
@@ -208,6 +214,7 @@ TEST_F(ProfilesManagerTest, ManagingAnEmptyListSaysSoAndStaysOnTheWelcomePage)
     } cases[] = {
         {TProfilesAction::ManageNetscape, "No Netscape Profiles Were Found"},
         {TProfilesAction::ManageFireFox, "No Mozilla FireFox Profiles Were Found"},
+        {TProfilesAction::ManageChrome, "No Chrome or Chromium Profile Folders Were Found"},
     };
     for (const auto& c : cases) {
         Choose(c.action);
@@ -319,6 +326,36 @@ TEST_F(ProfilesManagerTest, ASearchAfterGoingBackListsOnlyWhatItFound)
               (std::map<std::string, std::string>{{"n5s6.default", NetscapeProfile + ",1"}}));
     EXPECT_EQ(StoredValues(FireFoxProfilesKey),
               (std::map<std::string, std::string>{{"w1x2.work", WorkProfile + ",1"}}));
+}
+
+// Chrome and Chromium "User Data" folders are found whole, two of one name stay apart (they are
+// stored under their full paths), and managing lists them with their ticks.
+TEST_F(ProfilesManagerTest, AChromeSearchFindsUserDataFoldersAndSavesThemByPath)
+{
+    SeedProfiles();
+    const std::string local = "C:\\Users\\ann\\AppData\\Local\\Chromium\\User Data";
+    const std::string copy = "C:\\Backup\\Chromium\\User Data";
+    for (const std::string& userData : {local, copy}) {
+        WriteFile(userData + "\\Local State", R"({"profile":{"info_cache":{"Default":{}}}})");
+        WriteFile(userData + "\\Default\\Preferences", "{}");
+    }
+    SearchDriveC(TProfilesAction::SearchChrome);
+    ASSERT_EQ(ResultRows(), (std::vector<std::string>{"User Data|" + copy + "|0", "User Data|" + local + "|0"}));
+    Tick(Results(), QString::fromStdString(local));
+    Click(&window(), "btnSave");
+
+    EXPECT_EQ(StoredValues(ChromeProfilesKey),
+              (std::map<std::string, std::string>{{copy, copy + ",0"}, {local, local + ",1"}}));
+    EXPECT_EQ(Boxes(), (std::vector<std::string>{"Selected profiles saved successfully"}));
+    EXPECT_TRUE(StoredValues(FireFoxProfilesKey).empty());
+
+    m_window = std::make_unique<TFrmProfilesFinder>();
+    window().show();
+    Choose(TProfilesAction::ManageChrome);
+    Click(&window(), "btnNext");
+    ASSERT_EQ(window().CurrentPage(), TFrmProfilesFinder::ResultsPage);
+    EXPECT_EQ(ResultRows(), (std::vector<std::string>{"User Data|" + copy + "|0", "User Data|" + local + "|1"}));
+    EXPECT_EQ(LabelText("lblTitle"), QStringLiteral("Current Chrome and Chromium Profile Folders"));
 }
 
 TEST_F(ProfilesManagerTest, BrowseSearchesOneFolderAndAddsWhatIsNotListedYet)
