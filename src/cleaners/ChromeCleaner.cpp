@@ -9,6 +9,7 @@
 #include "cleaners/ProfilesFinder.h"
 #include "core/Helpers.h"
 #include "platform/FileSystem.h"
+#include "platform/HostProcess.h"
 #include "platform/Machine.h"
 #include "platform/Shell.h"
 #include "platform/Text.h"
@@ -27,6 +28,29 @@ constexpr const char* ChromeUserData = "\\Google\\Chrome\\User Data";
 // "~/.cache/<browser>/<profile>" (the XDG cache folder). Z: is case-sensitive, so the names are
 // matched exactly.
 constexpr std::array<std::string_view, 2> HostBrowsers{"chromium", "google-chrome"};
+
+// A running Chrome or Chromium of the host marks its "User Data" with a link "SingletonLock" to
+// "<host name>-<process id>", which it removes when it ends. The browser keeps its databases open
+// and writing while it runs, and Linux would let them be deleted under it, so they are left alone
+// then. A mark of another host (a shared home folder) cannot be checked and counts as in use; a
+// mark whose process is gone is a crash's left-over.
+bool InUseByHostBrowser(const std::string& userData)
+{
+    const auto target = Machine::Current().Files().GetLinkTarget(userData + "\\SingletonLock");
+    if (!target)
+        return false;
+    const std::string mark = platform::FileNameOf(*target);
+    const std::size_t dash = mark.rfind('-');
+    if (dash == std::string::npos || mark.substr(0, dash) != platform::HostName())
+        return true;
+    std::int64_t pid = 0;
+    for (std::size_t i = dash + 1; i < mark.size(); ++i) {
+        if (mark[i] < '0' || mark[i] > '9' || pid > 1'000'000'000)
+            return true;
+        pid = pid * 10 + (mark[i] - '0');
+    }
+    return platform::IsHostProcessRunning(pid);
+}
 
 std::string HostCacheOf(const std::string& userData)
 {
@@ -86,11 +110,13 @@ std::vector<TChromeCleanerThread::TProfile> TChromeCleanerThread::Profiles() con
             userDataFolders.emplace_back(selected.path, HostCacheOf(selected.path));
     }
     std::vector<TProfile> profiles;
-    for (const auto& [userData, hostCache] : userDataFolders)
+    for (const auto& [userData, hostCache] : userDataFolders) {
+        const bool inUse = InUseByHostBrowser(userData);
         for (std::string& folder : ChromeProfileFolders(userData)) {
             std::string cache = hostCache.empty() ? std::string() : hostCache + "\\" + platform::FileNameOf(folder);
-            profiles.push_back({std::move(folder), std::move(cache)});
+            profiles.push_back({std::move(folder), std::move(cache), inUse});
         }
+    }
     return profiles;
 }
 
@@ -102,7 +128,7 @@ void TChromeCleanerThread::CleanItem(std::uint8_t item, const TProfile& profile)
         // Only the matching files go: the profile folder itself, which holds Chrome's other
         // data, stays even when the sweep leaves it empty.
         SweepFolder(d, "History Index*.*", {}, {}, false, false);
-        EraseFiles(d,
+        EraseFiles(profile,
                    {"Archived History",
                     "History",
                     "Current Tabs",
@@ -117,7 +143,7 @@ void TChromeCleanerThread::CleanItem(std::uint8_t item, const TProfile& profile)
         // visited and shortcut lists, the icons of visited pages, the address predictions, and
         // the open and recently closed tabs (Chromium 120 and later also keep an encrypted copy
         // of those, which names the same pages).
-        EraseFiles(d,
+        EraseFiles(profile,
                    {"Archived History-journal",
                     "History-journal",
                     "Top Sites",
@@ -135,7 +161,7 @@ void TChromeCleanerThread::CleanItem(std::uint8_t item, const TProfile& profile)
         break;
     case 83:
         // Chrome 96 and later keep the cookies in "Network".
-        EraseFiles(d, {"Cookies", "Cookies-journal", "Network\\Cookies", "Network\\Cookies-journal"});
+        EraseFiles(profile, {"Cookies", "Cookies-journal", "Network\\Cookies", "Network\\Cookies-journal"});
         break;
     case 84:
         for (const char* cache : {"\\Cache", "\\Code Cache", "\\GPUCache"})
@@ -145,22 +171,29 @@ void TChromeCleanerThread::CleanItem(std::uint8_t item, const TProfile& profile)
         break;
     case 85:
         // Also item 82's files: with both selected, this one finds them gone.
-        EraseFiles(d, {"History", "History-journal"});
+        EraseFiles(profile, {"History", "History-journal"});
         break;
     default:
         break;
     }
 }
 
-void TChromeCleanerThread::EraseFiles(const std::string& profile, std::initializer_list<const char*> names)
+void TChromeCleanerThread::EraseFiles(const TProfile& profile, std::initializer_list<const char*> names)
 {
     platform::FileSystem& files = Machine::Current().Files();
     for (const char* name : names) {
         if (Terminated())
             return;
-        const std::string path = profile + "\\" + name;
-        if (files.FileExists(path))
+        const std::string path = profile.folder + "\\" + name;
+        if (!files.FileExists(path))
+            continue;
+        if (!profile.inUse || Analysing()) {
             SecureDeleteFile(path, true);
+            continue;
+        }
+        const std::uint64_t size = FileSize(path);
+        DoReportErasing(path, size);
+        DoReportErased(path, false, size);
     }
 }
 

@@ -35,15 +35,17 @@ protected:
     virtual std::optional<std::string> SpecialFolder(platform::Csidl csidl) const;
 
 private:
-    // One profile folder, and where a browser of the host keeps its cache (empty elsewhere).
+    // One profile folder, where a browser of the host keeps its cache (empty elsewhere), and
+    // whether a browser of the host has its "User Data" open.
     struct TProfile
     {
         std::string folder;
         std::string hostCache;
+        bool inUse = false;
     };
     std::vector<TProfile> Profiles() const;
     void CleanItem(std::uint8_t item, const TProfile& profile);
-    void EraseFiles(const std::string& profile, std::initializer_list<const char*> names);
+    void EraseFiles(const TProfile& profile, std::initializer_list<const char*> names);
 };
 
 } // namespace lumexa::cleaners

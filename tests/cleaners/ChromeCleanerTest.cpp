@@ -8,12 +8,15 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "cleaners/ChromeProfiles.h"
 #include "cleaners/CleanerRun.h"
 #include "cleaners/ProfilesFinder.h"
 #include "core/SecureDeleteOptions.h"
 #include "platform/FileSystem.h"
+#include "platform/HostProcess.h"
 #include "platform/Machine.h"
 #include "platform/Registry.h"
 #include "platform/Shell.h"
@@ -269,6 +272,44 @@ TEST_F(ChromeCleanerTest, AHostChromiumIsCleanedOnlyWhenSelected)
     EXPECT_FALSE(fs::exists(home / ".cache/chromium/Profile 1"));
     EXPECT_EQ(HostFiles(other), otherBefore);
     EXPECT_EQ(test::ReadHostFile(outside + "/History"), "ocelot elsewhere");
+}
+
+// A browser of the host that runs keeps its databases open and writing: they are reported as not
+// erased and stay, until the browser has ended (its mark left by a crash does not count).
+TEST_F(ChromeCleanerTest, AHostBrowserThatRunsKeepsItsDatabases)
+{
+    const test::TempDir home;
+    const std::string userData = home / ".config/chromium";
+    CopyFixture(userData);
+    Select(WindowsPathOf(userData));
+    const pid_t ended = ::fork();
+    if (ended == 0)
+        ::_exit(0);
+    ASSERT_GT(ended, 0);
+    ASSERT_EQ(::waitpid(ended, nullptr, 0), ended);
+
+    struct Case
+    {
+        std::string mark;
+        bool inUse;
+    };
+    const Case cases[] = {
+        {platform::HostName() + "-" + std::to_string(::getpid()), true},
+        {"another-host-" + std::to_string(::getpid()), true},
+        {platform::HostName() + "-" + std::to_string(ended), false},
+    };
+    for (const Case& c : cases) {
+        fs::remove(userData + "/SingletonLock");
+        fs::create_symlink(c.mark, userData + "/SingletonLock");
+
+        const TCleanerRecord record = Run({83});
+
+        ASSERT_FALSE(record.erased.empty()) << c.mark;
+        for (const test::TErased& erased : record.erased)
+            EXPECT_EQ(erased.success, !c.inUse) << c.mark << ": " << erased.name;
+        EXPECT_EQ(fs::exists(userData + "/Default/Cookies"), c.inUse) << c.mark;
+        EXPECT_EQ(fs::exists(userData + "/Profile 1/Cookies"), c.inUse) << c.mark;
+    }
 }
 
 } // namespace
