@@ -185,6 +185,17 @@ TEST_F(FireFoxRealProfileTest, FormHistoryGoesWithItsSources)
     ExpectSound("formhistory.sqlite");
 }
 
+TEST_F(FireFoxRealProfileTest, CookiesOfTheVisitedSitesGo)
+{
+    ASSERT_FALSE(RowsNaming("cookies.sqlite", "lumexa_fixture").empty());
+
+    Run({77}, core::MethodCustom);
+
+    EXPECT_EQ(RowsNaming("cookies.sqlite", "lumexa_fixture"), std::vector<std::string>{});
+    EXPECT_EQ(test::ReadHostFile(HostOf("cookies.sqlite")).find("lumexa_fixture"), std::string::npos);
+    ExpectSound("cookies.sqlite");
+}
+
 TEST_F(FireFoxRealProfileTest, DownloadsGoAndTheBrowsingHistoryStays)
 {
     Run({81}, core::MethodNone);
