@@ -24,6 +24,8 @@ import time
 import zlib
 from email.utils import formatdate
 
+import lz4.block
+
 # Firefox visits the first two words; each Chromium profile visits one of the last two.
 WORDS = ("zebra", "walrus", "ocelot", "narwhal")
 YEAR = 365 * 24 * 3600
@@ -373,41 +375,6 @@ def chromium(binary, user_data_dir, profile_directory, word, base_url, download_
 # ---------------------------------------------------------------- finding a word in mozlz4
 
 
-def lz4_block(data, size):
-    """LZ4 block decompression, the format inside Firefox's .jsonlz4/.mozlz4 files."""
-    out = bytearray()
-    i = 0
-    while i < len(data):
-        token = data[i]
-        i += 1
-        length = token >> 4
-        if length == 15:
-            while True:
-                byte = data[i]
-                i += 1
-                length += byte
-                if byte != 255:
-                    break
-        out += data[i : i + length]
-        i += length
-        if i >= len(data):
-            break
-        offset = data[i] | (data[i + 1] << 8)
-        i += 2
-        length = token & 15
-        if length == 15:
-            while True:
-                byte = data[i]
-                i += 1
-                length += byte
-                if byte != 255:
-                    break
-        length += 4
-        for _ in range(length):
-            out.append(out[-offset])
-    return bytes(out[:size])
-
-
 def grep_mozlz4(word, files):
     """Prints each Firefox-compressed file whose inflated text holds the word: grep cannot
     see into them, yet they may still name what the user visited."""
@@ -418,8 +385,8 @@ def grep_mozlz4(word, files):
             continue
         size = struct.unpack("<I", data[8:12])[0]
         try:
-            text = lz4_block(data[12:], size)
-        except (IndexError, ValueError):
+            text = lz4.block.decompress(data[12:], uncompressed_size=size)
+        except lz4.block.LZ4BlockError:
             continue
         if word.encode() in text:
             print(name)

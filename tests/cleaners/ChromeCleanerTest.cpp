@@ -129,11 +129,7 @@ protected:
 
     TCleanerRecord Run(std::initializer_list<std::uint8_t> items, std::uint8_t method = core::MethodNone)
     {
-        TChromeCleanerThread cleaner(0, true, 0);
-        for (const std::uint8_t item : items)
-            cleaner.Items.set(item);
-        cleaner.Options.Method = method;
-        return RunCleaner(cleaner);
+        return test::RunCleanerItems<TChromeCleanerThread>(items, method);
     }
 
     void Select(const std::string& userData, bool selected = true)

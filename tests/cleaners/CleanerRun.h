@@ -1,7 +1,8 @@
 #pragma once
 
 #include <cstdint>
-#include <ostream>
+#include <initializer_list>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,18 @@ inline TCleanerRecord RunCleaner(core::TSecureCleaner& cleaner)
     cleaner.Resume();
     cleaner.WaitFor();
     return record;
+}
+
+// A cleaner made as the run makes it (settings source 0, suspended), run on `items` only with the
+// deletion method `method`.
+template <typename TCleaner>
+TCleanerRecord RunCleanerItems(std::initializer_list<std::uint8_t> items, std::uint8_t method)
+{
+    TCleaner cleaner(0, true, 0);
+    for (const std::uint8_t item : items)
+        cleaner.Items.set(item);
+    cleaner.Options.Method = method;
+    return RunCleaner(cleaner);
 }
 
 } // namespace lumexa::test
