@@ -2,7 +2,7 @@
 
 #include <cstdint>
 #include <initializer_list>
-#include <initializer_list>
+#include <ostream>
 #include <string>
 #include <vector>
 
