@@ -141,8 +141,8 @@ void TChromeCleanerThread::CleanItem(std::uint8_t item, const TProfile& profile)
                     "Web Data"});
         // What current versions write for the same trace: the databases' journals, the most
         // visited and shortcut lists, the icons of visited pages, the address predictions, and
-        // the open and recently closed tabs (Chromium 120 and later also keep an encrypted copy
-        // of those, which names the same pages).
+        // the open and recently closed tabs (Chromium 156 also keeps an encrypted copy of them,
+        // whose key lies beside it in the profile).
         EraseFiles(profile,
                    {"Archived History-journal",
                     "History-journal",
