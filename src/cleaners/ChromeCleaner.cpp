@@ -141,8 +141,7 @@ void TChromeCleanerThread::CleanItem(std::uint8_t item, const TProfile& profile)
                     "Web Data"});
         // What current versions write for the same trace: the databases' journals, the most
         // visited and shortcut lists, the icons of visited pages, the address predictions, and
-        // the open and recently closed tabs (Chromium 156 also keeps an encrypted copy of them,
-        // whose key lies beside it in the profile).
+        // the open and recently closed tabs (Chromium 156 also keeps an encrypted copy of them).
         EraseFiles(profile,
                    {"Archived History-journal",
                     "History-journal",
