@@ -51,5 +51,6 @@ void AddLockerCommands(CLI::App&, TCliContext&, TCliDispatch&);
 void AddTracksCommands(CLI::App& app, TCliContext& context, TCliDispatch& dispatch);
 void AddProfilesCommands(CLI::App& app, TCliContext& context, TCliDispatch& dispatch);
 void AddBrowserCommands(CLI::App& app, TCliContext& context, TCliDispatch& dispatch);
+void AddScheduleCommands(CLI::App& app, TCliContext& context, TCliDispatch& dispatch);
 
 } // namespace lumexa::app
