@@ -29,6 +29,7 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     AddProfilesCommands(app, context, dispatch);
     AddBrowserCommands(app, context, dispatch);
     AddScheduleCommands(app, context, dispatch);
+    AddProtectorCommands(app, context, dispatch);
 
     std::vector<std::string> reversed(args.rbegin(), args.rend());
     try {

@@ -52,5 +52,6 @@ void AddTracksCommands(CLI::App& app, TCliContext& context, TCliDispatch& dispat
 void AddProfilesCommands(CLI::App& app, TCliContext& context, TCliDispatch& dispatch);
 void AddBrowserCommands(CLI::App& app, TCliContext& context, TCliDispatch& dispatch);
 void AddScheduleCommands(CLI::App& app, TCliContext& context, TCliDispatch& dispatch);
+void AddProtectorCommands(CLI::App& app, TCliContext& context, TCliDispatch& dispatch);
 
 } // namespace lumexa::app
