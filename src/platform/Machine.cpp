@@ -10,6 +10,7 @@
 #include "platform/Clipboard.h"
 #include "platform/IniFile.h"
 #include "platform/LastError.h"
+#include "platform/Processes.h"
 #include "platform/RecycleBin.h"
 #include "platform/Registry.h"
 #include "platform/Shell.h"
@@ -440,6 +441,7 @@ Status Machine::Initialise()
     m_shell = std::make_unique<platform::Shell>(*this);
     m_recycleBin = std::make_unique<platform::RecycleBin>(*this);
     m_clipboard = std::make_unique<platform::Clipboard>(*this);
+    m_processes = std::make_unique<platform::Processes>();
     m_urlCache = std::make_unique<platform::UrlCache>(*this);
     m_urlHistory = std::make_unique<platform::UrlHistory>(*this);
     return {};

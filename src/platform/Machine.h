@@ -22,6 +22,7 @@
 namespace lumexa::platform {
 
 class Clipboard;
+class Processes;
 class Registry;
 class RecycleBin;
 class Shell;
@@ -121,6 +122,8 @@ public:
     platform::Clock& Clock() { return *m_clock; }
     platform::RecycleBin& RecycleBin() { return *m_recycleBin; }
     platform::Clipboard& Clipboard() { return *m_clipboard; }
+    // The running processes (the host's own, or a test's script).
+    platform::Processes& Processes() { return *m_processes; }
     // The WinINet URL cache and the URL history store, kept in the state folder.
     platform::UrlCache& UrlCache() { return *m_urlCache; }
     platform::UrlHistory& UrlHistory() { return *m_urlHistory; }
@@ -154,6 +157,7 @@ private:
     std::unique_ptr<platform::Clock> m_clock;
     std::unique_ptr<platform::RecycleBin> m_recycleBin;
     std::unique_ptr<platform::Clipboard> m_clipboard;
+    std::unique_ptr<platform::Processes> m_processes;
     std::unique_ptr<platform::UrlCache> m_urlCache;
     std::unique_ptr<platform::UrlHistory> m_urlHistory;
 };

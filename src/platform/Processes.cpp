@@ -1,0 +1,96 @@
+#include "platform/Processes.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <string_view>
+
+#include <dirent.h>
+#include <limits.h>
+#include <unistd.h>
+
+namespace lumexa::platform {
+
+namespace {
+
+std::optional<std::int64_t> PidOf(const char* name)
+{
+    if (*name < '1' || *name > '9')
+        return std::nullopt;
+    char* end = nullptr;
+    const long long pid = std::strtoll(name, &end, 10);
+    if (*end != '\0' || pid <= 0)
+        return std::nullopt;
+    return pid;
+}
+
+// The executable's file name; the kernel adds " (deleted)" to one replaced on disk (an update
+// while the program runs), which is not part of its name.
+std::optional<std::string> ExecutableName(const std::string& procFolder)
+{
+    char target[PATH_MAX];
+    const ssize_t length = ::readlink((procFolder + "/exe").c_str(), target, sizeof target - 1);
+    if (length <= 0)
+        return std::nullopt;
+    std::string_view path(target, static_cast<std::size_t>(length));
+    constexpr std::string_view deleted = " (deleted)";
+    if (path.ends_with(deleted))
+        path.remove_suffix(deleted.size());
+    const std::size_t slash = path.rfind('/');
+    return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+std::string CommandName(const std::string& procFolder)
+{
+    std::ifstream comm(procFolder + "/comm");
+    std::string name;
+    std::getline(comm, name);
+    return name;
+}
+
+// Kernel threads have an empty command line; user processes never do.
+bool IsKernelThread(const std::string& procFolder)
+{
+    std::ifstream cmdline(procFolder + "/cmdline");
+    return cmdline.peek() == std::ifstream::traits_type::eof();
+}
+
+} // namespace
+
+std::vector<ProcessEntry> Processes::Snapshot() const
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_scripted)
+            return *m_scripted;
+    }
+    std::vector<ProcessEntry> processes;
+    const std::unique_ptr<DIR, int (*)(DIR*)> proc(::opendir("/proc"), ::closedir);
+    if (!proc)
+        return processes;
+    while (const dirent* entry = ::readdir(proc.get())) {
+        const auto pid = PidOf(entry->d_name);
+        if (!pid)
+            continue;
+        const std::string folder = std::string("/proc/") + entry->d_name;
+        std::optional<std::string> image = ExecutableName(folder);
+        if (!image) {
+            // Gone meanwhile, another user's, or a kernel thread.
+            if (IsKernelThread(folder))
+                continue;
+            image = CommandName(folder);
+            if (image->empty())
+                continue;
+        }
+        processes.push_back({std::move(*image), *pid});
+    }
+    return processes;
+}
+
+void Processes::SetScripted(std::optional<std::vector<ProcessEntry>> processes)
+{
+    std::lock_guard lock(m_mutex);
+    m_scripted = std::move(processes);
+}
+
+} // namespace lumexa::platform

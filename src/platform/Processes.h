@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+// The processes running on the machine, as a snapshot (what Windows' Tool Help snapshot gives):
+// the host's own processes, named as the host names their executables ("firefox-esr", not
+// "FIREFOX.EXE"), or a list a test scripted.
+namespace lumexa::platform {
+
+struct ProcessEntry
+{
+    std::string image; // the executable's file name, without its folder
+    std::int64_t pid = 0;
+    friend bool operator==(const ProcessEntry&, const ProcessEntry&) = default;
+};
+
+class Processes
+{
+public:
+    // Every running process. On the host, a process whose executable cannot be read (another
+    // user's) is named by its command name; kernel threads, which have no executable, are left
+    // out.
+    std::vector<ProcessEntry> Snapshot() const;
+
+    // Tests: snapshots return this list until it is set to nullopt again.
+    void SetScripted(std::optional<std::vector<ProcessEntry>> processes);
+
+private:
+    mutable std::mutex m_mutex;
+    std::optional<std::vector<ProcessEntry>> m_scripted;
+};
+
+} // namespace lumexa::platform
