@@ -3,13 +3,11 @@
 #include <cstring>
 #include <ostream>
 
-#include <fcntl.h>
 #include <nlohmann/json.hpp>
-#include <poll.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include "app/CliSupport.h"
+#include "app/StopSignals.h"
 #include "identity/LocalProxy.h"
 #include "identity/Settings.h"
 #include "platform/FileSystem.h"
@@ -162,56 +160,6 @@ int SetValue(TCliContext& context, const SetArgs& args)
         context.out << args.key << " = " << args.value << "\n";
     return 0;
 }
-
-// SIGINT and SIGTERM end `proxy serve`: the handler only writes to a pipe that the serving
-// thread waits on.
-int g_stopPipe[2] = {-1, -1};
-
-extern "C" void OnStopSignal(int)
-{
-    const int saved = errno;
-    const char byte = 1;
-    [[maybe_unused]] const ssize_t n = ::write(g_stopPipe[1], &byte, 1);
-    errno = saved;
-}
-
-class TStopSignals
-{
-public:
-    TStopSignals()
-    {
-        m_ok = ::pipe2(g_stopPipe, O_CLOEXEC | O_NONBLOCK) == 0;
-        struct sigaction action = {};
-        action.sa_handler = OnStopSignal;
-        sigemptyset(&action.sa_mask);
-        ::sigaction(SIGINT, &action, &m_oldInt);
-        ::sigaction(SIGTERM, &action, &m_oldTerm);
-    }
-    ~TStopSignals()
-    {
-        ::sigaction(SIGINT, &m_oldInt, nullptr);
-        ::sigaction(SIGTERM, &m_oldTerm, nullptr);
-        for (int& fd : g_stopPipe) {
-            if (fd >= 0)
-                ::close(fd);
-            fd = -1;
-        }
-    }
-    TStopSignals(const TStopSignals&) = delete;
-    TStopSignals& operator=(const TStopSignals&) = delete;
-    bool Ok() const { return m_ok; }
-    void Wait() const
-    {
-        pollfd p{g_stopPipe[0], POLLIN, 0};
-        while (::poll(&p, 1, -1) <= 0 || !(p.revents & POLLIN))
-            ;
-    }
-
-private:
-    bool m_ok = false;
-    struct sigaction m_oldInt = {};
-    struct sigaction m_oldTerm = {};
-};
 
 struct ServeArgs
 {

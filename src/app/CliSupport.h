@@ -53,5 +53,6 @@ void AddProfilesCommands(CLI::App& app, TCliContext& context, TCliDispatch& disp
 void AddBrowserCommands(CLI::App& app, TCliContext& context, TCliDispatch& dispatch);
 void AddScheduleCommands(CLI::App& app, TCliContext& context, TCliDispatch& dispatch);
 void AddProtectorCommands(CLI::App& app, TCliContext& context, TCliDispatch& dispatch);
+void AddDaemonCommands(CLI::App& app, TCliContext& context, TCliDispatch& dispatch);
 
 } // namespace lumexa::app

@@ -18,6 +18,14 @@ std::string HostName()
     return name;
 }
 
+std::string HostBootId()
+{
+    std::ifstream in("/proc/sys/kernel/random/boot_id");
+    std::string id;
+    std::getline(in, id);
+    return id;
+}
+
 bool IsHostProcessRunning(std::int64_t pid)
 {
     if (pid <= 0 || pid > INT_MAX)

@@ -11,6 +11,10 @@ namespace lumexa::platform {
 // The host's name, as the host's programs record it beside their locks ("gethostname").
 std::string HostName();
 
+// The host's boot id (/proc/sys/kernel/random/boot_id): it changes at every start of the host.
+// Empty when it cannot be read.
+std::string HostBootId();
+
 // Whether a process with this id runs on the host now; a process that has ended but not been
 // waited for counts as ended.
 bool IsHostProcessRunning(std::int64_t pid);

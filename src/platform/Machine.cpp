@@ -1,5 +1,7 @@
 #include "platform/Machine.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -561,6 +563,43 @@ void Machine::Journal(std::string_view line)
     std::lock_guard lock(g_journalMutex);
     std::ofstream out(StateFolder() + "/journal.log", std::ios::binary | std::ios::app);
     out << line << "\n";
+}
+
+namespace {
+bool IsStateRecordName(std::string_view name)
+{
+    return !name.empty() && name.size() <= 64 && name.front() != '.' &&
+           std::all_of(name.begin(), name.end(), [](char c) {
+               return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+                      c == '_' || c == '.';
+           });
+}
+} // namespace
+
+std::optional<std::string> Machine::ReadStateRecord(std::string_view name) const
+{
+    if (!IsStateRecordName(name))
+        return std::nullopt;
+    std::ifstream in(StateFolder() + "/" + std::string(name), std::ios::binary);
+    if (!in)
+        return std::nullopt;
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bool Machine::WriteStateRecord(std::string_view name, std::string_view text)
+{
+    if (!IsStateRecordName(name))
+        return false;
+    const std::string path = StateFolder() + "/" + std::string(name);
+    const std::string temporary = path + ".tmp";
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        out << text;
+        out.flush();
+        if (!out)
+            return false;
+    }
+    return std::rename(temporary.c_str(), path.c_str()) == 0;
 }
 
 std::vector<std::string> Machine::JournalLines() const

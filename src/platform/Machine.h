@@ -138,6 +138,12 @@ public:
     void Journal(std::string_view line);
     std::vector<std::string> JournalLines() const;
 
+    // A small record of the program's own in the state folder, by its file name (letters,
+    // digits, '-', '_' and '.'; anything else is refused). Written whole through a temporary
+    // file, so a crash leaves the old record or the new one.
+    std::optional<std::string> ReadStateRecord(std::string_view name) const;
+    bool WriteStateRecord(std::string_view name, std::string_view text);
+
     // What a restart of Windows does to the machine: pending file operations, the paging
     // file cleared at shutdown, and what does not survive a restart. One line per action.
     std::vector<std::string> Reboot();

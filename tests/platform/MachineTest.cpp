@@ -371,3 +371,25 @@ TEST(ScriptedDialogsTest, AnswersFromTheQueueThenWithTheDefaultButton)
 
 } // namespace
 } // namespace lumexa::platform
+
+namespace lumexa::platform {
+namespace {
+
+// The program's own records in the state folder: written whole, read back, and named only by a
+// plain file name, so no record can be written outside the folder.
+TEST_F(MachineLayoutTest, StateRecordsAreWrittenWholeUnderPlainNamesOnly)
+{
+    Machine& m = machine();
+    EXPECT_EQ(m.ReadStateRecord("startup-run-boot"), std::nullopt);
+    ASSERT_TRUE(m.WriteStateRecord("startup-run-boot", "first"));
+    ASSERT_TRUE(m.WriteStateRecord("startup-run-boot", "second"));
+    EXPECT_EQ(m.ReadStateRecord("startup-run-boot"), "second");
+    for (const char* name : {"", "../escape", "a/b", ".hidden", "a\\b", "name with space"}) {
+        EXPECT_FALSE(m.WriteStateRecord(name, "x")) << name;
+        EXPECT_EQ(m.ReadStateRecord(name), std::nullopt) << name;
+    }
+    EXPECT_FALSE(std::filesystem::exists(m.Root() + "/escape"));
+}
+
+} // namespace
+} // namespace lumexa::platform
