@@ -42,7 +42,7 @@ void RunInBackground(const TRunRequest& request, const std::atomic<bool>& stop)
     // The run ends by itself; a stop asked for meanwhile reaches it within a few milliseconds.
     while (!run.Finished()) {
         if (stop.load() && !run.Stopped())
-            run.Stop();
+            run.StopKeepingStatistics();
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     run.WaitFor();

@@ -214,6 +214,12 @@ void TGeneralCleannerThread::Stop()
         running->Terminate();
 }
 
+void TGeneralCleannerThread::StopKeepingStatistics()
+{
+    m_keepStatistics.store(true);
+    Stop();
+}
+
 void TGeneralCleannerThread::Execute()
 {
     std::unique_lock runLock(RunMutex(), std::defer_lock);
@@ -245,7 +251,7 @@ void TGeneralCleannerThread::Execute()
         if (CleanerSet.test(static_cast<std::size_t>(number)) && m_cleaners[static_cast<std::size_t>(number)])
             RunCleaner(*m_cleaners[static_cast<std::size_t>(number)]);
 
-    if (!m_analysis && !m_stopped.load())
+    if (!m_analysis && (!m_stopped.load() || m_keepStatistics.load()))
         m_summary->Save();
     {
         std::lock_guard lock(m_pathsMutex);

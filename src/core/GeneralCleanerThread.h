@@ -114,6 +114,9 @@ public:
     // statistics are not saved. The object stays valid until Execute has returned, which it
     // does only once the running cleaner has finished reporting.
     void Stop();
+    // Stop for a run nobody watches (the daemon's, at SIGTERM): what was erased so far is gone all
+    // the same, so it is counted in the statistics, which are saved.
+    void StopKeepingStatistics();
     bool Stopped() const { return m_stopped.load(); }
 
     // The run's report files, known once Execute has begun.
@@ -136,6 +139,7 @@ private:
 
     bool m_analysis;
     std::atomic<bool> m_stopped{false};
+    std::atomic<bool> m_keepStatistics{false};
     std::atomic<std::uint64_t> m_failed{0};
     std::array<std::unique_ptr<TSecureCleaner>, CleanerCount> m_cleaners;
     std::atomic<TSecureCleaner*> m_running{nullptr};

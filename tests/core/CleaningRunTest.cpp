@@ -425,6 +425,29 @@ TEST_F(CleaningRunTest, StopHaltsTheRunButKeepsItAliveWhileItsCleanerReports)
     EXPECT_EQ(ReadFile(Report()), "1%C:\\Temp\\first.tmp%1\r\n1%C:\\Temp\\last.tmp%2\r\n");
 }
 
+// The daemon's stop: the run ends at its next object and what it erased is counted.
+TEST_F(CleaningRunTest, StopKeepingStatisticsSavesWhatWasErased)
+{
+    TLatch started;
+    Install(CleanerWindows, [&started](TScriptCleaner& c) {
+        c.CurrentItem = 92;
+        c.DoItemStarted(92);
+        c.DoReportErased(R"(C:\Temp\first.tmp)", true, 1);
+        started.Set();
+        while (!c.Terminated())
+            std::this_thread::sleep_for(1ms);
+    });
+    TGeneralCleannerThread run(true, false);
+    run.Resume();
+    ASSERT_TRUE(started.WaitFor(10s));
+    run.StopKeepingStatistics();
+    run.WaitFor();
+
+    EXPECT_TRUE(run.Stopped());
+    ASSERT_TRUE(Exists(Summary())) << "the statistics were saved";
+    EXPECT_EQ(TEraseSummary().LastJob, (TGroupCounters{0, 1, 0, 0}));
+}
+
 TEST_F(CleaningRunTest, ARunWaitsForTheActiveOneAndBothTotalsCount)
 {
     TLatch firstStarted;
