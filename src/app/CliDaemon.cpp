@@ -13,7 +13,7 @@
 #include "core/Schedule.h"
 #include "core/SettingsManager.h"
 #include "platform/Clock.h"
-#include "platform/HostProcess.h"
+#include "platform/Host.h"
 #include "platform/NamedMutex.h"
 
 // `lumexa-cli daemon`: the schedule checker, the browser-exit watcher and the IE protector

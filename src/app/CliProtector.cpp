@@ -69,11 +69,9 @@ int Status(TCliContext& context, const TProtectorArgs& args)
 int Set(TCliContext& context, const TProtectorArgs& args)
 {
     const auto field = core::ProtectedFieldNamed(args.field);
-    if (!field) {
-        context.err << "lumexa-cli: no field " << args.field
-                    << " (Cache, Cookies, Favorites, History, Save, \"Start Page\", Title, Download)\n";
-        return 2;
-    }
+    if (!field)
+        return context.Usage("no field " + args.field +
+                             " (Cache, Cookies, Favorites, History, Save, \"Start Page\", Title, Download)");
     if (!TSettingsManager::WriteString(field->liveItem, args.value) ||
         !TSettingsManager::WriteString(field->protectedItem, args.value))
         return context.Fail("cannot store " + std::string(field->name));

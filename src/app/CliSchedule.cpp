@@ -37,13 +37,6 @@ struct TScheduleArgs
 
 constexpr std::string_view DayNames[7] = {"mon", "tue", "wed", "thu", "fri", "sat", "sun"};
 
-// A usage error: the reason on err and exit code 2; nothing was written.
-int Usage(TCliContext& context, const std::string& message)
-{
-    context.err << "lumexa-cli: " << message << "\n";
-    return 2;
-}
-
 int Show(TCliContext& context, const TScheduleArgs& args)
 {
     const core::TScheduleTimes times = core::ScheduleTimes();
@@ -108,29 +101,23 @@ int Set(TCliContext& context, const TScheduleArgs& args)
     std::optional<platform::TDateTime> time;
     std::optional<std::vector<bool>> days;
     if (!args.date.empty() && !(date = ParseDate(args.date)))
-        return Usage(context, "--date wants YYYY-MM-DD, not " + args.date);
+        return context.Usage("--date wants YYYY-MM-DD, not " + args.date);
     if (!args.time.empty() && !(time = ParseTime(args.time)))
-        return Usage(context, "--time wants HH:MM, not " + args.time);
+        return context.Usage("--time wants HH:MM, not " + args.time);
     if (!args.days.empty() && !(days = ParseDays(args.days)))
-        return Usage(context, "--days wants mon,tue,wed,thu,fri,sat,sun, not " + args.days);
-    const struct
-    {
-        int low;
-        int high;
-    } ranges[] = {{1, 1}, {1, 23}, {1, core::MaxDailyInterval}, {1, core::MaxWeeklyInterval}};
-    if (args.everyGiven &&
-        (kind == core::ScheduleOnce || args.every < ranges[kind].low || args.every > ranges[kind].high))
-        return Usage(context,
-                     kind == core::ScheduleOnce
-                         ? std::string("--every does not apply to a once schedule")
-                         : "--every for " + args.kind + " is " + std::to_string(ranges[kind].low) + ".." +
-                               std::to_string(ranges[kind].high));
-    if (args.date.size() && kind != core::ScheduleOnce)
-        return Usage(context, "--date applies to a once schedule only");
-    if (args.days.size() && kind != core::ScheduleWeekly)
-        return Usage(context, "--days applies to a weekly schedule only");
+        return context.Usage("--days wants mon,tue,wed,thu,fri,sat,sun, not " + args.days);
+    // Every interval starts at 1; the page's limits end them (hourly: 1..23 hours, the list index plus 1).
+    const int most[] = {0, core::MaxHourlyIndex + 1, core::MaxDailyInterval, core::MaxWeeklyInterval};
+    if (args.everyGiven && kind == core::ScheduleOnce)
+        return context.Usage("--every does not apply to a once schedule");
+    if (args.everyGiven && (args.every < 1 || args.every > most[kind]))
+        return context.Usage("--every for " + args.kind + " is 1.." + std::to_string(most[kind]));
+    if (!args.date.empty() && kind != core::ScheduleOnce)
+        return context.Usage("--date applies to a once schedule only");
+    if (!args.days.empty() && kind != core::ScheduleWeekly)
+        return context.Usage("--days applies to a weekly schedule only");
     if (kind == core::ScheduleWeekly && !days)
-        return Usage(context, "a weekly schedule needs --days");
+        return context.Usage("a weekly schedule needs --days");
 
     bool written = TSettingsManager::WriteInteger(1, kind);
     switch (kind) {

@@ -26,4 +26,10 @@ int TCliContext::Fail(const std::string& message) const
     return 1;
 }
 
+int TCliContext::Usage(const std::string& message) const
+{
+    err << "lumexa-cli: " << message << "\n";
+    return 2;
+}
+
 } // namespace lumexa::app

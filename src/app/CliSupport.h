@@ -27,6 +27,9 @@ struct TCliContext
     bool OpenMachine();
     // "lumexa-cli: <message>" on err; returns 1 for `return Fail(...)`.
     int Fail(const std::string& message) const;
+    // The same for bad usage that CLI11 cannot see (an option's value out of its rule); returns 2.
+    // Nothing is to be written before it.
+    int Usage(const std::string& message) const;
 };
 
 // A subcommand's action: returns the exit code.

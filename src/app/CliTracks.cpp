@@ -402,9 +402,7 @@ int ReportsItem(TCliContext& context, const TReportArgs& args, bool captionGiven
 {
     const auto item = static_cast<std::uint8_t>(args.item);
     if (item == core::PluginItem && !captionGiven) {
-        context.err << "lumexa-cli: item 120 needs --caption \"" << core::PluginRowCaption("NAME")
-                    << "\" (the plug-in's row)\n";
-        return 2;
+        return context.Usage("item 120 needs --caption \"" + core::PluginRowCaption("NAME") + "\" (the plug-in's row)");
     }
     const auto windowCopy = core::NewestWindowCopy();
     if (!windowCopy)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <string>
 #include <string_view>
 
@@ -9,8 +10,9 @@
 #include "cleaners/ProfilesFinder.h"
 #include "core/Helpers.h"
 #include "platform/FileSystem.h"
-#include "platform/HostProcess.h"
+#include "platform/Host.h"
 #include "platform/Machine.h"
+#include "platform/Processes.h"
 #include "platform/Shell.h"
 #include "platform/Text.h"
 #include "platform/WindowsPath.h"
@@ -44,12 +46,11 @@ bool InUseByHostBrowser(const std::string& userData)
     if (dash == std::string::npos || mark.substr(0, dash) != platform::HostName())
         return true;
     std::int64_t pid = 0;
-    for (std::size_t i = dash + 1; i < mark.size(); ++i) {
-        if (mark[i] < '0' || mark[i] > '9' || pid > 1'000'000'000)
-            return true;
-        pid = pid * 10 + (mark[i] - '0');
-    }
-    return platform::IsHostProcessRunning(pid);
+    const char* digits = mark.data() + dash + 1;
+    const auto [end, error] = std::from_chars(digits, mark.data() + mark.size(), pid);
+    if (error != std::errc() || end != mark.data() + mark.size() || end == digits)
+        return true;
+    return Machine::Current().Processes().IsRunning(pid);
 }
 
 std::string HostCacheOf(const std::string& userData)

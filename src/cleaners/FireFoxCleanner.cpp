@@ -46,17 +46,15 @@ void AddUnusedOriginsStatement(SqliteDatabase& db, std::vector<std::string_view>
 // only on a connection that asks for it, and only outside a transaction can it be asked.
 bool RunInOneTransaction(SqliteDatabase& db, const std::vector<std::string_view>& statements)
 {
-    if (!ExecuteOk(db, "PRAGMA foreign_keys = ON") || !ExecuteOk(db, "BEGIN IMMEDIATE"))
+    if (!ExecuteOk(db, "PRAGMA foreign_keys = ON"))
+        return false;
+    platform::SqliteTransaction transaction(db.Connection());
+    if (!transaction.Begin().Ok())
         return false;
     for (const std::string_view statement : statements)
-        if (!ExecuteOk(db, statement)) {
-            (void)ExecuteOk(db, "ROLLBACK");
+        if (!ExecuteOk(db, statement))
             return false;
-        }
-    if (ExecuteOk(db, "COMMIT"))
-        return true;
-    (void)ExecuteOk(db, "ROLLBACK");
-    return false;
+    return transaction.Commit().Ok();
 }
 
 bool HasColumn(SqliteDatabase& db, std::string_view table, std::string_view column)
@@ -135,13 +133,15 @@ bool ForgetIconsOfRemovedPages(SqliteDatabase& favicons, const std::vector<std::
         return true; // an older Firefox keeps its icons in places.sqlite, with the places
     if (!ExecuteOk(favicons, "PRAGMA foreign_keys = ON") ||
         !ExecuteOk(favicons, "create temp table if not exists lumexa_kept_pages (url text primary key)") ||
-        !ExecuteOk(favicons, "delete from temp.lumexa_kept_pages") || !ExecuteOk(favicons, "BEGIN IMMEDIATE"))
+        !ExecuteOk(favicons, "delete from temp.lumexa_kept_pages"))
         return false;
-    bool success = true;
+    platform::SqliteTransaction transaction(favicons.Connection());
+    if (!transaction.Begin().Ok())
+        return false;
     // The addresses are bound as parameters: they come from the database, never part of the SQL.
     for (const std::string& url : keptPages)
-        success =
-            success && favicons.Execute("insert or ignore into temp.lumexa_kept_pages (url) values (?1)", {url}).Ok();
+        if (!favicons.Execute("insert or ignore into temp.lumexa_kept_pages (url) values (?1)", {url}).Ok())
+            return false;
     std::vector<std::string_view> statements{
         "delete from moz_pages_w_icons where page_url not in (select url from temp.lumexa_kept_pages)",
         "delete from moz_icons_to_pages where page_id not in (select id from moz_pages_w_icons)"};
@@ -153,11 +153,9 @@ bool ForgetIconsOfRemovedPages(SqliteDatabase& favicons, const std::vector<std::
                                "length(moz_icons.icon_url) - 11)))"
                              : "delete from moz_icons where id not in (select icon_id from moz_icons_to_pages)");
     for (const std::string_view statement : statements)
-        success = success && ExecuteOk(favicons, statement);
-    if (success && ExecuteOk(favicons, "COMMIT"))
-        return true;
-    (void)ExecuteOk(favicons, "ROLLBACK");
-    return false;
+        if (!ExecuteOk(favicons, statement))
+            return false;
+    return transaction.Commit().Ok();
 }
 
 bool ClearFireFoxFormHistory(SqliteDatabase& db)
@@ -281,11 +279,12 @@ void TFireFoxCleanner::ForgetIcons(const std::string& profile)
     if (!Machine::Current().Files().FileExists(favicons))
         return;
     DatabaseStep(favicons, [this, &profile](SqliteDatabase& db) {
-        // The pages places.sqlite kept (bookmarked ones) keep their icons.
-        const auto places = OpenForCleaning(profile + "\\places.sqlite");
+        // The pages places.sqlite kept (bookmarked ones) keep their icons; it is only read here.
+        SqliteStatus status;
+        const auto places = SqliteDatabase::OpenReadOnly(
+            Machine::Current().Files(), profile + "\\places.sqlite", status, BusyTimeoutMs);
         if (!places)
             return false;
-        SqliteStatus status;
         const auto rows = places->Prepare("select url from moz_places where url is not null", status);
         if (!rows)
             return false;
@@ -311,7 +310,10 @@ bool TFireFoxCleanner::DeleteUnkeptCookies(const std::string& database)
     const auto db = OpenForCleaning(database);
     // The write lock is taken before the rows are read, so the browser cannot add rows in
     // between, and the deletions happen all together or not at all.
-    if (!db || !db->Execute("BEGIN IMMEDIATE").Ok())
+    if (!db)
+        return false;
+    platform::SqliteTransaction transaction(db->Connection());
+    if (!transaction.Begin().Ok())
         return false;
     std::vector<std::string> hosts;
     bool success = false;
@@ -330,10 +332,7 @@ bool TFireFoxCleanner::DeleteUnkeptCookies(const std::string& database)
     for (const std::string& name : hosts)
         if (success)
             success = db->Execute("delete from moz_cookies where host=?1", {name}).Ok();
-    if (success && db->Execute("COMMIT").Ok())
-        return FinishCleaning(*db);
-    db->Execute("ROLLBACK");
-    return false;
+    return success && transaction.Commit().Ok() && FinishCleaning(*db);
 }
 
 } // namespace lumexa::cleaners

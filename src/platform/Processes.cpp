@@ -1,5 +1,8 @@
 #include "platform/Processes.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -85,6 +88,28 @@ std::vector<ProcessEntry> Processes::Snapshot() const
         processes.push_back({std::move(*image), *pid});
     }
     return processes;
+}
+
+bool Processes::IsRunning(std::int64_t pid) const
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_scripted)
+            return std::any_of(m_scripted->begin(), m_scripted->end(), [pid](const ProcessEntry& process) {
+                return process.pid == pid;
+            });
+    }
+    if (pid <= 0 || pid > INT_MAX)
+        return false;
+    // Signal 0 checks that the process exists; EPERM means it exists but belongs to another user.
+    if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno != EPERM)
+        return false;
+    // A zombie has ended: its state in /proc/<pid>/stat is "Z" after the parenthesised name.
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text;
+    std::getline(stat, text);
+    const std::size_t close = text.rfind(')');
+    return close == std::string::npos || close + 2 >= text.size() || text[close + 2] != 'Z';
 }
 
 void Processes::SetScripted(std::optional<std::vector<ProcessEntry>> processes)

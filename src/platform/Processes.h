@@ -25,6 +25,9 @@ public:
     // user's) is named by its command name; kernel threads, which have no executable, are left
     // out.
     std::vector<ProcessEntry> Snapshot() const;
+    // Whether the process with this id runs now (in the script, when one is set). On the host a
+    // process that has ended but not been waited for counts as ended.
+    bool IsRunning(std::int64_t pid) const;
 
     // Tests: snapshots return this list until it is set to nullopt again.
     void SetScripted(std::optional<std::vector<ProcessEntry>> processes);

@@ -52,6 +52,8 @@ public:
     std::int64_t Changes() const;
     // The host path SQLite opened.
     const std::string& HostPath() const { return m_hostPath; }
+    // The connection, for a transaction over several statements (SqliteTransaction).
+    SqliteConnection& Connection() { return m_connection; }
 
 private:
     SqliteDatabase(SqliteConnection connection, std::string hostPath);

@@ -16,7 +16,7 @@
 #include "cleaners/ProfilesFinder.h"
 #include "core/SecureDeleteOptions.h"
 #include "platform/FileSystem.h"
-#include "platform/HostProcess.h"
+#include "platform/Host.h"
 #include "platform/Machine.h"
 #include "platform/Registry.h"
 #include "platform/Shell.h"

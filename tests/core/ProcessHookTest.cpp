@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -97,6 +98,17 @@ TEST_F(ProcessHookTest, TheHostsSnapshotNamesProcessesByTheirExecutable)
         processes.begin(), processes.end(), [](const ProcessEntry& process) { return process.pid == ::getpid(); });
     ASSERT_NE(self, processes.end());
     EXPECT_EQ(self->image, "core_tests");
+}
+
+TEST_F(ProcessHookTest, WhetherAProcessRunsFollowsTheHostOrTheScript)
+{
+    EXPECT_TRUE(machine().Processes().IsRunning(::getpid()));
+    EXPECT_FALSE(machine().Processes().IsRunning(0));
+    Running({{"firefox-esr", 20}});
+    EXPECT_TRUE(machine().Processes().IsRunning(20));
+    EXPECT_FALSE(machine().Processes().IsRunning(::getpid())) << "the script stands for the host";
+    machine().Processes().SetScripted(std::nullopt);
+    EXPECT_TRUE(machine().Processes().IsRunning(::getpid()));
 }
 
 TEST_F(ProcessHookTest, AStoppedWatcherEndsWithoutWaitingOutItsSleep)
