@@ -7,27 +7,15 @@
 
 #include "app/CliSupport.h"
 #include "app/StopSignals.h"
-#include "core/BackgroundRuns.h"
-#include "core/IEProtector.h"
-#include "core/ProcessHookThread.h"
-#include "core/Schedule.h"
-#include "core/SettingsManager.h"
+#include "core/BackgroundWork.h"
 #include "platform/Clock.h"
-#include "platform/Host.h"
-#include "platform/NamedMutex.h"
+#include "platform/Machine.h"
 
 // `lumexa-cli daemon`: the schedule checker, the browser-exit watcher and the IE protector
 // without windows, one line per event with its time, until SIGTERM or SIGINT.
 namespace lumexa::app {
 
 namespace {
-
-using core::TSettingsManager;
-
-// One process per machine runs the background threads.
-constexpr std::string_view BackgroundMutex = "LumexaBackground";
-// The boot in which "On Windows Startup" last ran, so that a restarted daemon does not run again.
-constexpr std::string_view StartupRunRecord = "startup-run-boot";
 
 struct TDaemonArgs
 {
@@ -76,82 +64,39 @@ int PrintAutostart(TCliContext& context)
     return 0;
 }
 
-// "On Windows Startup" (item 23): the hook's run once per start of the host.
-void QueueStartupRun(core::TBackgroundRuns& runs, TEventLog& log)
-{
-    if (!TSettingsManager::ReadBool(23))
-        return;
-    platform::Machine& machine = platform::Machine::Current();
-    const std::string boot = platform::HostBootId();
-    if (boot.empty() || machine.ReadStateRecord(StartupRunRecord).value_or("") == boot)
-        return;
-    if (!machine.WriteStateRecord(StartupRunRecord, boot))
-        log.Line("cannot record the start-up run; it runs once now");
-    log.Line("start-up: erasing");
-    runs.QueueHookRun();
-}
-
 int Daemon(TCliContext& context, const TDaemonArgs& args)
 {
     if (args.printAutostart)
         return PrintAutostart(context);
-    bool taken = false;
-    const auto lock = platform::NamedMutex::Create(*context.machine, BackgroundMutex, taken);
-    if (!lock)
-        return context.Fail("cannot create the background lock in " + context.machine->StateFolder());
-    if (taken)
+    TEventLog log(context.out);
+    core::TBackgroundWork work;
+    work.OnEvent = [&log](const std::string& line) { log.Line(line); };
+    switch (work.Acquire(*context.machine)) {
+    case core::TBackgroundOwner::ThisProcess:
+        break;
+    case core::TBackgroundOwner::OtherProcess:
         return context.Fail("another Lumexa process already runs the schedule, the browser-exit watcher and the IE "
                             "protector of this machine");
+    case core::TBackgroundOwner::NoLock:
+        return context.Fail("cannot create the background lock in " + context.machine->StateFolder());
+    }
 
-    TEventLog log(context.out);
-    core::TBackgroundRuns runs;
-    runs.OnEvent = [&log](const std::string& line) { log.Line(line); };
-    core::TScheduleChecker checker;
-    checker.OnDue = [&runs, &log] {
-        if (runs.QueueHookRun())
-            log.Line("schedule due: erasing");
-    };
-    core::TProcessHookThread watcher;
-    watcher.OnImageEnded = [&runs, &log](const std::string& image) {
-        if (core::QueueRunForClosedBrowser(runs, image))
-            log.Line("browser closed: " + image);
-    };
-    core::TIEProtector protector;
-    protector.OnRestored = [&log](const core::TProtectedField& field, const std::string&) {
-        log.Line("value restored: " + std::string(field.name));
-    };
-
-    QueueStartupRun(runs, log);
+    work.QueueStartupRun();
     if (args.once) {
-        checker.CheckOnce();
-        watcher.CheckOnce();
-        protector.ProtectOnce();
-        runs.WaitIdle();
+        work.CheckOnce();
+        work.WaitIdle();
         return 0;
     }
 
     const TStopSignals signals; // before the threads start: a stop request is never lost
     if (!signals.Ok())
         return context.Fail("cannot wait for signals");
-    checker.Resume();
-    watcher.Resume();
-    protector.Resume();
+    work.Start();
     log.Line("watching (SIGTERM or SIGINT stops)");
     signals.Wait();
-    checker.Terminate();
-    watcher.Terminate();
-    protector.Terminate();
     // "On Windows Shutdown" (item 24): the session's end erases before the daemon goes.
-    if (TSettingsManager::ReadBool(24)) {
-        log.Line("stopping: erasing first");
-        runs.QueueHookRun();
-        runs.WaitIdle();
-    } else {
-        runs.Stop();
-    }
-    checker.WaitFor();
-    watcher.WaitFor();
-    protector.WaitFor();
+    work.RunShutdownHook();
+    work.Stop();
     log.Line("stopped");
     return 0;
 }

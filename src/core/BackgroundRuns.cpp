@@ -145,6 +145,8 @@ void TBackgroundRuns::Run(const TRunRequest& request)
     m_runner(request, m_stop);
     if (OnEvent)
         OnEvent(std::string(m_stop.load() ? "run stopped: " : "run finished: ") + what);
+    if (OnRunEnded)
+        OnRunEnded();
 }
 
 } // namespace lumexa::core

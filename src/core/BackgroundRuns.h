@@ -33,6 +33,8 @@ public:
 
     // "run started: ...", "run finished: ...", on the runs' thread.
     std::function<void(const std::string& line)> OnEvent;
+    // After each run, on the runs' thread.
+    std::function<void()> OnRunEnded;
 
     // The runner is the real cleaning run unless a test gives its own.
     explicit TBackgroundRuns(TRunner runner = {});

@@ -43,8 +43,9 @@ std::optional<std::string> TScriptedDialogs::SaveFile(const FileDialogRequest& r
     return paths.front();
 }
 
-std::optional<std::string> TScriptedDialogs::SelectFolder(const std::string&, const std::string&)
+std::optional<std::string> TScriptedDialogs::SelectFolder(const std::string& title, const std::string& initialFolder)
 {
+    m_folderRequests.emplace_back(title, initialFolder);
     auto paths = OpenFiles({});
     if (paths.empty())
         return std::nullopt;

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // Message boxes and file dialogs. Engines never show a window: they ask this service, which
@@ -82,11 +83,14 @@ public:
     void QueueAnswer(DialogResult answer) { m_answers.push_back(answer); }
     void QueuePaths(std::vector<std::string> paths) { m_paths.push_back(std::move(paths)); }
     const std::vector<MessageBoxRequest>& Shown() const { return m_shown; }
+    // The folder selections asked for: title and initial folder.
+    const std::vector<std::pair<std::string, std::string>>& FolderRequests() const { return m_folderRequests; }
 
 private:
     std::vector<DialogResult> m_answers;
     std::vector<std::vector<std::string>> m_paths;
     std::vector<MessageBoxRequest> m_shown;
+    std::vector<std::pair<std::string, std::string>> m_folderRequests;
 };
 
 // The process-wide dialogs service; a TScriptedDialogs until the application installs its own.

@@ -6,10 +6,12 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QScreen>
+#include <QSessionManager>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "core/BackgroundWork.h"
 #include "core/EraseSummary.h"
 #include "core/Helpers.h"
 #include "core/Items.h"
@@ -61,6 +63,7 @@ TFrmMain::TFrmMain(QWidget* parent)
 
 TFrmMain::~TFrmMain()
 {
+    StopBackgroundWork();
     // A floated page window has no parent; it goes with the main window all the same.
     for (int page = 1; page < PageCount; ++page)
         if (TFloatingForm* window = m_pages.Window(page); window && window->Floating())
@@ -324,10 +327,53 @@ void TFrmMain::closeEvent(QCloseEvent* event)
             m_tip->close();
         if (m_tipsTimer)
             m_tipsTimer->stop();
+        StopBackgroundWork();
     }
     event->accept();
     QWidget::closeEvent(event);
     emit ProgramClosed();
+}
+
+void TFrmMain::StartBackgroundWork()
+{
+    if (m_background || m_closing)
+        return;
+    auto work = std::make_unique<core::TBackgroundWork>();
+    // The runs' thread posts behind whatever the window is doing; a window gone meanwhile
+    // drops the call.
+    work->OnRunEnded = [this] { QMetaObject::invokeMethod(this, &TFrmMain::RefreshSummary, Qt::QueuedConnection); };
+    m_backgroundOwner = work->Acquire(CurrentMachine());
+    if (*m_backgroundOwner == core::TBackgroundOwner::ThisProcess) {
+        m_background = std::move(work);
+        m_background->QueueStartupRun();
+        m_background->Start();
+        connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager&) { SessionEnding(); });
+    }
+    ShowBackgroundNote();
+}
+
+void TFrmMain::SessionEnding()
+{
+    if (m_background)
+        m_background->RunShutdownHook();
+}
+
+void TFrmMain::StopBackgroundWork()
+{
+    // A run in progress ends at its next object, keeping the statistics of what it erased.
+    if (m_background)
+        m_background->Stop();
+    m_background.reset();
+}
+
+void TFrmMain::ShowBackgroundNote()
+{
+    const char* key = nullptr;
+    if (m_backgroundOwner == core::TBackgroundOwner::OtherProcess)
+        key = "strLX_CAPTION960";
+    else if (m_backgroundOwner == core::TBackgroundOwner::NoLock)
+        key = "strLX_CAPTION961";
+    m_home->SetBackgroundNote(key ? QString::fromStdString(Msg(key)) : QString());
 }
 
 void TFrmMain::showEvent(QShowEvent* event)
@@ -350,6 +396,7 @@ void TFrmMain::changeEvent(QEvent* event)
 void TFrmMain::Retranslate()
 {
     setWindowTitle(QString::fromStdString(Msg("strLX_CAPTION500")));
+    ShowBackgroundNote();
     // The size units follow the language.
     RefreshSummary();
 }

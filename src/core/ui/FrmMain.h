@@ -2,6 +2,8 @@
 
 #include <functional>
 #include <map>
+#include <memory>
+#include <optional>
 
 #include <QWidget>
 
@@ -11,6 +13,11 @@
 
 class QStackedWidget;
 class QTimer;
+
+namespace lumexa::core {
+class TBackgroundWork;
+enum class TBackgroundOwner;
+} // namespace lumexa::core
 
 // The main window: borderless with rounded corners, the title area, the navigation bar, the
 // page area with its 28 pages, and the notification-area icon. It hosts every page window
@@ -58,6 +65,15 @@ public:
     void BringToFront();
     // Start-up with item 25: only the notification-area icon (or a taskbar entry) remains.
     void StartInTray();
+    // Starts the schedule checker, the browser-exit watcher and the IE protector, and the start-up
+    // run of "On Windows Startup", unless another process of this machine (the daemon) does that
+    // work: the home page then says so. They stop when the window closes.
+    void StartBackgroundWork();
+    // Who does the machine's background work; nullopt until StartBackgroundWork.
+    std::optional<core::TBackgroundOwner> BackgroundOwner() const { return m_backgroundOwner; }
+    // The desktop session is ending: with "On Windows Shutdown" the cleaning hook's run goes first
+    // and is waited for; the session may end in every case.
+    void SessionEnding();
     // Closes the program when the IP concealer and the active page agree; false otherwise.
     bool TryClose();
     bool AnyPageFloating() const;
@@ -95,6 +111,8 @@ private:
     bool ItemAvailable(const TNavItem& item) const;
     void ShowRandomTip();
     void ShowTipWindow();
+    void StopBackgroundWork();
+    void ShowBackgroundNote();
 
     TPageTable m_pages;
     TPasswordGate m_gate;
@@ -107,6 +125,8 @@ private:
     TFrmTip* m_tip = nullptr;
     QTimer* m_tipsTimer = nullptr;
     bool m_closing = false;
+    std::unique_ptr<core::TBackgroundWork> m_background;
+    std::optional<core::TBackgroundOwner> m_backgroundOwner;
 };
 
 } // namespace lumexa::core::ui

@@ -14,8 +14,8 @@
 #include "core/RunReports.h"
 #include "core/SecureDeleteHelpers.h"
 #include "core/ui/FrmSelectReportTime.h"
+#include "core/ui/PageText.h"
 #include "platform/Clock.h"
-#include "platform/Dialogs.h"
 #include "platform/Machine.h"
 
 namespace lumexa::core::ui {
@@ -32,17 +32,6 @@ constexpr std::array<std::pair<const char*, const char*>, 4> ListFields{{
 constexpr std::array<const char*, 4> CountKeys{
     "strLX_MESSAGE512", "strLX_MESSAGE513", "strLX_MESSAGE514", "strLX_MESSAGE515"};
 
-QDate ToQDate(platform::TDateTime value)
-{
-    const platform::DateTimeParts parts = platform::DecodeDateTime(value);
-    return QDate(parts.year, parts.month, parts.day);
-}
-
-void Inform(const std::string& text)
-{
-    platform::Dialogs().MessageBox(
-        {text, Msg("strLX_MESSAGE_HEADER500"), platform::MessageIcon::Information, platform::MessageButtons::Ok});
-}
 } // namespace
 
 TFrmRepErasedFilesFolders::TFrmRepErasedFilesFolders(QWidget* parent)

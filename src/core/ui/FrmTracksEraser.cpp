@@ -16,7 +16,7 @@
 #include "core/SecureDeleteHelpers.h"
 #include "core/SettingsManager.h"
 #include "core/ui/FrmErasedItemReport.h"
-#include "platform/Dialogs.h"
+#include "core/ui/PageText.h"
 #include "platform/Machine.h"
 
 namespace lumexa::core::ui {
@@ -34,25 +34,6 @@ enum TColumn : int
     ColumnSize = 1,
     ColumnStatus = 2,
 };
-
-QString Text(const char* key)
-{
-    return QString::fromStdString(Msg(key));
-}
-
-void Inform(const std::string& text)
-{
-    platform::Dialogs().MessageBox(
-        {text, Msg("strLX_MESSAGE_HEADER500"), platform::MessageIcon::Information, platform::MessageButtons::Ok});
-}
-
-bool AskYesNo(const std::string& text)
-{
-    return platform::Dialogs().MessageBox({text,
-                                           Msg("strLX_MESSAGE_HEADER500"),
-                                           platform::MessageIcon::Question,
-                                           platform::MessageButtons::YesNo}) == platform::DialogResult::Yes;
-}
 
 QString SizeText(std::uint64_t bytes)
 {

@@ -59,6 +59,11 @@ THomePage::THomePage(QWidget* parent)
     m_lastEraseDate = new QLabel(m_lastErase);
     m_lastEraseDate->setObjectName(QStringLiteral("lblLastEraseDate"));
     lastErase->addWidget(m_lastEraseDate);
+    m_backgroundNote = new QLabel(m_lastErase);
+    m_backgroundNote->setObjectName(QStringLiteral("lblBackgroundNote"));
+    m_backgroundNote->setWordWrap(true);
+    m_backgroundNote->hide();
+    lastErase->addWidget(m_backgroundNote);
     layout->addWidget(m_lastErase, 0, 1);
 
     m_liveUpdate = new QGroupBox(this);
@@ -122,6 +127,17 @@ void THomePage::SetSummaryValue(std::size_t index, const QString& text)
 void THomePage::SetLastEraseDate(const QString& text)
 {
     m_lastEraseDate->setText(text);
+}
+
+void THomePage::SetBackgroundNote(const QString& text)
+{
+    m_backgroundNote->setText(text);
+    m_backgroundNote->setVisible(!text.isEmpty());
+}
+
+QString THomePage::BackgroundNote() const
+{
+    return m_backgroundNote->text();
 }
 
 void THomePage::SetTip(const QString& text)

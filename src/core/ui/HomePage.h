@@ -27,6 +27,9 @@ public:
     void SetSummaryValue(std::size_t index, const QString& text);
     void SetLastEraseDate(const QString& text);
     void SetTip(const QString& text);
+    // Why this window does not do the machine's background work; empty (hidden) when it does.
+    void SetBackgroundNote(const QString& text);
+    QString BackgroundNote() const;
 
 signals:
     void SupportHomeClicked();
@@ -49,6 +52,7 @@ private:
     std::array<QLabel*, SummaryValueCount> m_captions{};
     std::array<QLabel*, SummaryValueCount> m_values{};
     QLabel* m_lastEraseDate = nullptr;
+    QLabel* m_backgroundNote = nullptr;
     QLabel* m_tip = nullptr;
     QPushButton* m_supportHome = nullptr;
     QPushButton* m_faq = nullptr;

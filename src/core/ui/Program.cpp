@@ -6,10 +6,13 @@
 #include "core/ui/Application.h"
 #include "core/ui/ErrorDialog.h"
 #include "core/ui/FrmAboutUs.h"
+#include "core/ui/FrmIEProtector.h"
 #include "core/ui/FrmMain.h"
+#include "core/ui/FrmProgramOptions.h"
 #include "core/ui/FrmRepEraseSummary.h"
 #include "core/ui/FrmRepErasedFilesFolders.h"
 #include "core/ui/FrmTracksEraser.h"
+#include "core/ui/FrmWindowsStartUpManager.h"
 #include "core/ui/InstanceServer.h"
 #include "core/ui/LanguageManager.h"
 #include "core/ui/SplashScreen.h"
@@ -81,6 +84,7 @@ std::optional<int> TProgram::Start(const QStringList& arguments)
         return 1;
     }
 
+    m_main->StartBackgroundWork();
     m_server = std::make_unique<TInstanceServer>(machine.Root());
     QObject::connect(m_server.get(), &TInstanceServer::ActivationRequested, m_main.get(), &TFrmMain::BringToFront);
     m_server->Listen();
@@ -110,6 +114,9 @@ void TProgram::CreateWindows()
                      Qt::QueuedConnection);
     m_main->RegisterPage(TracksEraserPage, tracksEraser);
     m_main->RegisterPage(AboutPage, new TFrmAboutUs(m_main.get()));
+    m_main->RegisterPage(ProgramOptionsPage, new TFrmProgramOptions(m_main.get()));
+    m_main->RegisterPage(IEProtectorPage, new TFrmIEProtector(m_main.get()));
+    m_main->RegisterPage(StartUpManagerPage, new TFrmWindowsStartUpManager(m_main.get()));
     for (const auto& [page, create] : m_options.extraPages)
         m_main->RegisterPage(page, create(m_main.get()));
     for (const auto& [action, open] : m_options.modalWindows)

@@ -1,5 +1,6 @@
 #include "core/ui/FrmMain.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QSignalSpy>
@@ -7,7 +8,9 @@
 #include <QToolButton>
 
 #include "UiTest.h"
+#include "core/BackgroundWork.h"
 #include "core/MessageTable.h"
+#include "core/Schedule.h"
 #include "core/SettingsManager.h"
 #include "core/ui/GroupBar.h"
 #include "core/ui/HomePage.h"
@@ -122,12 +125,13 @@ TEST_F(FrmMainTest, NavigationItemsOfToolsNotBuiltAreDisabled)
         for (const auto& item : group.items) {
             QToolButton* button = Button(item.objectName.data());
             ASSERT_NE(button, nullptr) << item.objectName;
-            // The pages built so far: the Tracks Eraser, About and the two report pages.
-            const bool expected =
-                item.action == core::ui::TNavAction::Page
-                    ? (item.page == 6 || item.page == core::ui::AboutPage || item.page == 22 || item.page == 23)
-                    : item.action != core::ui::TNavAction::PluginsWizard &&
-                          item.action != core::ui::TNavAction::ProfilesManager;
+            // The pages built so far: the Tracks Eraser, About, the two report pages, the program
+            // options, the IE protector and the start-up manager.
+            const bool expected = item.action == core::ui::TNavAction::Page
+                                      ? (item.page == 6 || item.page == core::ui::AboutPage || item.page == 18 ||
+                                         item.page == 20 || item.page == 21 || item.page == 22 || item.page == 23)
+                                      : item.action != core::ui::TNavAction::PluginsWizard &&
+                                            item.action != core::ui::TNavAction::ProfilesManager;
             EXPECT_EQ(button->isEnabled(), expected) << "item: " << item.objectName;
             EXPECT_EQ(button->toolTip(), expected ? QString() : notAvailable) << "item: " << item.objectName;
         }
@@ -354,6 +358,35 @@ TEST_F(FrmMainTest, NoPasswordIsAskedWhenItem31IsOff)
     ASSERT_TRUE(TSettingsManager::WriteString(32, "Secret"));
     EXPECT_TRUE(main().CheckSettingsPassword());
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+} // namespace lumexa::test
+
+namespace lumexa::test {
+
+TEST_F(FrmMainTest, TheWindowDoesTheBackgroundWorkUnlessAnotherProcessDoes)
+{
+    ASSERT_EQ(main().BackgroundOwner(), core::TBackgroundOwner::ThisProcess);
+    const auto* note = main().Home().findChild<QLabel*>(QStringLiteral("lblBackgroundNote"));
+    ASSERT_NE(note, nullptr);
+    EXPECT_TRUE(main().Home().BackgroundNote().isEmpty());
+
+    // A second window of the same machine finds the work taken, as it would find the daemon's.
+    TFrmMain second;
+    EXPECT_FALSE(second.BackgroundOwner().has_value());
+    second.StartBackgroundWork();
+    EXPECT_EQ(second.BackgroundOwner(), core::TBackgroundOwner::OtherProcess);
+    EXPECT_TRUE(second.Home().BackgroundNote().startsWith(QStringLiteral("The Lumexa daemon watches this machine")));
+}
+
+TEST_F(FrmMainTest, TheSessionsEndRunsTheCleaningHookFirstWithItem24)
+{
+    ASSERT_TRUE(TSettingsManager::WriteDate(21, 0));
+    main().SessionEnding();
+    EXPECT_EQ(core::TSchedule::GetLastRun(), 0);
+    ASSERT_TRUE(TSettingsManager::WriteBool(24, true));
+    main().SessionEnding();
+    EXPECT_EQ(core::TSchedule::GetLastRun(), machine().Clock().Now());
 }
 
 } // namespace lumexa::test
