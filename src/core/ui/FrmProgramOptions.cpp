@@ -263,6 +263,7 @@ QWidget* TFrmProgramOptions::BuildScheduleTab()
     onceGrid->addWidget(m_onceTimeLabel, 1, 0);
     onceGrid->addWidget(m_onceTime, 1, 1);
     onceGrid->setRowStretch(2, 1);
+    onceGrid->setColumnStretch(3, 1);
     m_kindPages->addWidget(once);
     // Hourly
     auto* hourly = new QWidget(m_kindPages);
@@ -273,8 +274,9 @@ QWidget* TFrmProgramOptions::BuildScheduleTab()
     m_hourlyNote->setWordWrap(true);
     hourlyGrid->addWidget(m_hourlyLabel, 0, 0);
     hourlyGrid->addWidget(m_hours, 0, 1);
-    hourlyGrid->addWidget(m_hourlyNote, 1, 0, 1, 2);
+    hourlyGrid->addWidget(m_hourlyNote, 1, 0, 1, 4);
     hourlyGrid->setRowStretch(2, 1);
+    hourlyGrid->setColumnStretch(3, 1);
     m_kindPages->addWidget(hourly);
     // Daily
     auto* daily = new QWidget(m_kindPages);
@@ -290,6 +292,7 @@ QWidget* TFrmProgramOptions::BuildScheduleTab()
     dailyGrid->addWidget(m_dailyTimeLabel, 1, 0);
     dailyGrid->addWidget(m_dailyTime, 1, 1);
     dailyGrid->setRowStretch(2, 1);
+    dailyGrid->setColumnStretch(3, 1);
     m_kindPages->addWidget(daily);
     // Weekly
     auto* weekly = new QWidget(m_kindPages);
@@ -311,8 +314,9 @@ QWidget* TFrmProgramOptions::BuildScheduleTab()
         m_weekdays[i] = Named(new QCheckBox(weekly), WeekdayNames[i]);
         days->addWidget(m_weekdays[i]);
     }
-    weeklyGrid->addLayout(days, 3, 0, 1, 3);
+    weeklyGrid->addLayout(days, 3, 0, 1, 4);
     weeklyGrid->setRowStretch(4, 1);
+    weeklyGrid->setColumnStretch(3, 1);
     m_kindPages->addWidget(weekly);
     interval->addWidget(m_kindPages, 1);
     connect(m_kinds, &QButtonGroup::idToggled, this, [this](int id, bool checked) {

@@ -85,6 +85,8 @@ void TFrmWindowsStartUpManager::Refresh()
         row->setIcon(ColumnName, isActive ? active : disabled);
         row->setData(ColumnName, RecordRole, static_cast<qulonglong>(index));
     }
+    for (const int column : {ColumnName, ColumnStatus, ColumnCommandLine})
+        m_list->resizeColumnToContents(column);
 }
 
 void TFrmWindowsStartUpManager::Act(TStartUpAction action)
