@@ -64,7 +64,8 @@ TFrmIEProtector::TFrmIEProtector(QWidget* parent)
         if (FieldViews[i].folder) {
             m_browse[i] = new QPushButton(QStringLiteral("..."), this);
             m_browse[i]->setFixedWidth(32);
-            m_browse[i]->setObjectName(QString::fromLatin1(FieldViews[i].objectName).replace(0, 3, QStringLiteral("btn")));
+            m_browse[i]->setObjectName(
+                QString::fromLatin1(FieldViews[i].objectName).replace(0, 3, QStringLiteral("btn")));
             grid->addWidget(m_browse[i], row, 2);
             connect(m_browse[i], &QPushButton::clicked, this, [this, i] { BrowseFolder(i); });
         }

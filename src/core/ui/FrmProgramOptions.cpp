@@ -98,8 +98,7 @@ QTime TimeOrNoon(std::uint8_t item)
     return stored == 0 ? QTime(12, 0) : ToQTime(stored);
 }
 
-template <typename T>
-T* Named(T* widget, const char* name)
+template <typename T> T* Named(T* widget, const char* name)
 {
     widget->setObjectName(QString::fromLatin1(name));
     return widget;

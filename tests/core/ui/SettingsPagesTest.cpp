@@ -40,8 +40,7 @@ constexpr const char* RunServicesKey = R"(Software\Microsoft\Windows\CurrentVers
 constexpr const char* RunServicesOnceKey = R"(Software\Microsoft\Windows\CurrentVersion\RunServicesOnce)";
 constexpr const char* DisabledKey = R"(SOFTWARE\Orvanta\Lumexa\Settings\DWSUPD)";
 
-template <typename T>
-T* Find(QWidget& page, const char* name)
+template <typename T> T* Find(QWidget& page, const char* name)
 {
     T* widget = page.findChild<T*>(QString::fromLatin1(name));
     EXPECT_NE(widget, nullptr) << name;
