@@ -30,7 +30,8 @@ std::string Describe(const TRunRequest& request)
 bool QueueRunForClosedBrowser(TBackgroundRuns& runs, const std::string& image)
 {
     const std::optional<TWatchedBrowser> browser = WatchedBrowser(image);
-    return browser && TSettingsManager::ReadBool(browser->item) && runs.QueueCleanerRun(browser->cleaner);
+    return browser && TSettingsManager::ReadBool(browser->item) &&
+           runs.QueueCleanerRun(browser->cleaner, "browser closed: " + image);
 }
 
 void RunInBackground(const TRunRequest& request, const std::atomic<bool>& stop)
@@ -67,7 +68,13 @@ TBackgroundRuns::~TBackgroundRuns()
     m_thread.join();
 }
 
-bool TBackgroundRuns::QueueHookRun()
+void TBackgroundRuns::Announce(const std::string& why) const
+{
+    if (!why.empty() && OnEvent)
+        OnEvent(why);
+}
+
+bool TBackgroundRuns::QueueHookRun(const std::string& why)
 {
     {
         std::lock_guard lock(m_mutex);
@@ -75,12 +82,13 @@ bool TBackgroundRuns::QueueHookRun()
             std::any_of(m_queue.begin(), m_queue.end(), [](const TRunRequest& queued) { return queued.hook; }))
             return false;
         m_queue.push_back({true, {}});
+        Announce(why);
     }
     m_changed.notify_all();
     return true;
 }
 
-bool TBackgroundRuns::QueueCleanerRun(int cleaner)
+bool TBackgroundRuns::QueueCleanerRun(int cleaner, const std::string& why)
 {
     if (cleaner < 0 || cleaner >= CleanerCount)
         return false;
@@ -94,6 +102,7 @@ bool TBackgroundRuns::QueueCleanerRun(int cleaner)
         TRunRequest request;
         request.cleaners.set(slot);
         m_queue.push_back(request);
+        Announce(why);
     }
     m_changed.notify_all();
     return true;

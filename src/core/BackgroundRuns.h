@@ -45,10 +45,11 @@ public:
 
     // False, adding nothing, while a hook run is queued or running: a schedule that stays due
     // for minutes starts one run, not one per check.
-    bool QueueHookRun();
+    // `why`, when given, goes to OnEvent before the run can start ("schedule due: erasing").
+    bool QueueHookRun(const std::string& why = {});
     // False, adding nothing, when a run of this cleaner is already queued (not yet started): the
     // two would erase the same traces.
-    bool QueueCleanerRun(int cleaner);
+    bool QueueCleanerRun(int cleaner, const std::string& why = {});
     // Drops what is queued and asks the running run to end at its next object.
     void Stop();
     // Returns once nothing runs and nothing is queued.
@@ -56,6 +57,8 @@ public:
 
 private:
     void Work();
+    // Under the lock, so the line precedes the run's own.
+    void Announce(const std::string& why) const;
     void Run(const TRunRequest& request);
 
     TRunner m_runner;
@@ -71,6 +74,7 @@ private:
 
 // What a browser's closing asks for (the watcher's OnImageEnded): a run of its cleaner, when the
 // browser is watched and its "Erase Tracks on Closing" is set. True when a run was queued.
+// The line "browser closed: <image>" announces it.
 bool QueueRunForClosedBrowser(TBackgroundRuns& runs, const std::string& image);
 
 // The real runner: an erase run of the enabled items (of the request's cleaners only, unless it

@@ -26,14 +26,8 @@ TBackgroundWork::TBackgroundWork()
         if (OnRunEnded)
             OnRunEnded();
     };
-    m_checker.OnDue = [this] {
-        if (m_runs.QueueHookRun())
-            Event("schedule due: erasing");
-    };
-    m_watcher.OnImageEnded = [this](const std::string& image) {
-        if (QueueRunForClosedBrowser(m_runs, image))
-            Event("browser closed: " + image);
-    };
+    m_checker.OnDue = [this] { (void)m_runs.QueueHookRun("schedule due: erasing"); };
+    m_watcher.OnImageEnded = [this](const std::string& image) { (void)QueueRunForClosedBrowser(m_runs, image); };
     m_protector.OnRestored = [this](const TProtectedField& field, const std::string&) {
         Event("value restored: " + std::string(field.name));
     };
@@ -74,10 +68,7 @@ bool TBackgroundWork::QueueStartupRun()
         return false;
     if (!machine.WriteStateRecord(StartupRunRecord, boot))
         Event("cannot record the start-up run; it runs once now");
-    if (!m_runs.QueueHookRun())
-        return false;
-    Event("start-up: erasing");
-    return true;
+    return m_runs.QueueHookRun("start-up: erasing");
 }
 
 bool TBackgroundWork::QueueHookRun()
@@ -106,9 +97,9 @@ bool TBackgroundWork::RunShutdownHook()
 {
     if (m_stopped || !TSettingsManager::ReadBool(OnShutdownItem))
         return false;
-    Event("session ending: erasing first");
     // A hook run already queued or running is the one the session waits for.
-    (void)m_runs.QueueHookRun();
+    if (!m_runs.QueueHookRun("session ending: erasing first"))
+        Event("session ending: waiting for the run in progress");
     m_runs.WaitIdle();
     return true;
 }
