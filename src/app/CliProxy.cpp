@@ -242,6 +242,8 @@ void AddProxyCommands(CLI::App& app, TCliContext& context, TCliDispatch& dispatc
     set->add_option("VALUE", setArgs->value, "The new value");
     set->add_option("--blacklist", setArgs->blacklist, "Replace the blacklist with the lines of this file");
     dispatch.On(set, [&context, setArgs] { return context.OpenMachine() ? SetValue(context, *setArgs) : 1; });
+
+    AddProxyListCommands(*proxy, context, dispatch);
 }
 
 } // namespace lumexa::app

@@ -49,6 +49,8 @@ void AddMachineCommands(CLI::App& app, TCliContext& context, TCliDispatch& dispa
 void AddRegistryCommands(CLI::App& app, TCliContext& context, TCliDispatch& dispatch);
 void AddSettingsCommands(CLI::App& app, TCliContext& context, TCliDispatch& dispatch);
 void AddProxyCommands(CLI::App&, TCliContext&, TCliDispatch&);
+// `proxy list|update|use`, under the `proxy` command.
+void AddProxyListCommands(CLI::App& proxy, TCliContext&, TCliDispatch&);
 void AddSecureDeleteCommands(CLI::App& app, TCliContext& context, TCliDispatch& dispatch);
 void AddLockerCommands(CLI::App&, TCliContext&, TCliDispatch&);
 void AddTracksCommands(CLI::App& app, TCliContext& context, TCliDispatch& dispatch);

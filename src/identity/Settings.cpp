@@ -398,6 +398,12 @@ std::string TSettings::HomePage() const
     return m_homePage;
 }
 
+void TSettings::SetUpdateServer(const std::string& value)
+{
+    std::lock_guard lock(m_lock);
+    m_updateServer = value;
+}
+
 void TSettings::SetHomePage(const std::string& value)
 {
     std::lock_guard lock(m_lock);

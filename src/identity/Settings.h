@@ -110,6 +110,8 @@ public:
     // Not persisted: the vendor's proxy-list server and home page (the blacklist's
     // redirection target), from the machine's vendor addresses.
     std::string UpdateServer() const;
+    // Another server for this object only (`proxy update --server`); never stored.
+    void SetUpdateServer(const std::string& value);
     std::string HomePage() const;
     void SetHomePage(const std::string& value);
 

@@ -1,0 +1,150 @@
+#include <iomanip>
+#include <memory>
+#include <ostream>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "app/CliSupport.h"
+#include "identity/ProxyList.h"
+#include "identity/ProxyUpdater.h"
+#include "identity/Settings.h"
+
+// `lumexa-cli proxy list|update|use`: the IP concealer's proxy list and the proxy it uses.
+namespace lumexa::app {
+
+namespace {
+
+using identity::TDMProxy;
+using identity::TProxyInfo;
+using identity::TSettings;
+using nlohmann::ordered_json;
+
+std::unique_ptr<TDMProxy> OpenList(TCliContext& context)
+{
+    auto proxies = TDMProxy::Open(*context.machine);
+    if (!proxies) {
+        context.Fail(proxies.ErrorMessage());
+        return nullptr;
+    }
+    return std::move(*proxies);
+}
+
+int List(TCliContext& context, bool json)
+{
+    const auto proxies = OpenList(context);
+    if (!proxies)
+        return 1;
+    const TSettings settings(identity::TSettingsAccess::ReadOnly);
+    const int chosen = settings.RemoteProxyID();
+    const identity::TProxyInfoArr list = proxies->LoadAll();
+    if (json) {
+        ordered_json doc = ordered_json::array();
+        for (const TProxyInfo& proxy : list)
+            doc.push_back({{"id", proxy.Id},
+                           {"name", proxy.Name},
+                           {"host", proxy.Host},
+                           {"port", proxy.Port},
+                           {"country", proxy.Country},
+                           {"country_name", proxy.CountryName},
+                           {"public", proxy.Free},
+                           {"anonymous", proxy.Anon},
+                           {"ping", proxy.Ping},
+                           {"load", proxy.Load},
+                           {"login", !proxy.Password.empty()},
+                           {"selected", proxy.Id == chosen}});
+        context.out << doc.dump(2) << "\n";
+        return 0;
+    }
+    if (list.empty()) {
+        context.out << "The proxy list is empty (lumexa-cli proxy update fetches it).\n";
+        return 0;
+    }
+    for (const TProxyInfo& proxy : list)
+        context.out << (proxy.Id == chosen ? "* " : "  ") << std::setw(4) << proxy.Id << "  "
+                    << (proxy.Free ? "public " : "premium") << "  " << proxy.CountryName << " [" << proxy.Name
+                    << "]  " << proxy.Host << ":" << proxy.Port << (proxy.Anon ? "  anonymous" : "")
+                    << (!proxy.Free && proxy.Password.empty() ? "  (no login)" : "") << "\n";
+    if (chosen <= 0)
+        context.out << "No IP Selected\n";
+    return 0;
+}
+
+int Update(TCliContext& context, const std::string& server)
+{
+    const auto proxies = OpenList(context);
+    if (!proxies)
+        return 1;
+    TSettings settings;
+    if (!server.empty())
+        settings.SetUpdateServer(server);
+    const int before = settings.RemoteProxyID();
+    identity::TProxyUpdater updater(settings, *proxies);
+    updater.RunOnce();
+    if (!updater.Success()) {
+        context.out << updater.Status() << "\n";
+        return context.Fail(updater.Error());
+    }
+    context.out << updater.Status() << ": " << proxies->LoadAll().size() << " proxies, "
+                << settings.BlackList().size() << " blacklist lines\n";
+    const int after = settings.RemoteProxyID();
+    if (before > 0 && after > 0)
+        context.out << "The chosen proxy is still listed (id " << after << ").\n";
+    else if (before > 0)
+        context.out << "The chosen proxy is no longer listed: No IP Selected.\n";
+    return 0;
+}
+
+int Use(TCliContext& context, const std::string& what)
+{
+    const auto proxies = OpenList(context);
+    if (!proxies)
+        return 1;
+    int id = 0;
+    if (what != "none") {
+        try {
+            std::size_t used = 0;
+            id = std::stoi(what, &used);
+            if (used != what.size() || id <= 0)
+                throw std::invalid_argument(what);
+        } catch (const std::exception&) {
+            return context.Usage("ID must be a proxy's id (see: lumexa-cli proxy list) or \"none\", not \"" + what +
+                                 "\"");
+        }
+        const auto proxy = proxies->GetProxy(id);
+        if (!proxy)
+            return context.Fail("no proxy has the id " + what + " (see: lumexa-cli proxy list)");
+        if (!proxy->Free && proxy->Password.empty())
+            return context.Fail("the premium proxy " + proxy->Name + " has no login stored, so it cannot be used");
+    }
+    TSettings settings;
+    const auto chosen = identity::SelectProxy(settings, *proxies, id);
+    if (!settings.Save())
+        return context.Fail("cannot store the IP concealer's settings");
+    context.out << (chosen ? "Using " + chosen->Name + " (" + chosen->Host + ":" + std::to_string(chosen->Port) + ")"
+                           : std::string("No IP Selected"))
+                << "\n";
+    return 0;
+}
+
+} // namespace
+
+void AddProxyListCommands(CLI::App& proxy, TCliContext& context, TCliDispatch& dispatch)
+{
+    auto json = std::make_shared<bool>(false);
+    CLI::App* list = proxy.add_subcommand("list", "Print the proxy list (* marks the proxy in use)");
+    list->add_flag("--json", *json, "Print one JSON document");
+    dispatch.On(list, [&context, json] { return context.OpenMachine() ? List(context, *json) : 1; });
+
+    auto server = std::make_shared<std::string>();
+    CLI::App* update = proxy.add_subcommand("update", "Fetch the proxy list and the blacklist from the update server");
+    update->add_option("--server", *server, "The server instead of machine.ini's update_server (host/path or URL)");
+    dispatch.On(update, [&context, server] { return context.OpenMachine() ? Update(context, *server) : 1; });
+
+    auto which = std::make_shared<std::string>();
+    CLI::App* use = proxy.add_subcommand("use", "Route the local proxy through a listed proxy, or none");
+    use->add_option("ID", *which, "A proxy's id from `proxy list`, or none")->required();
+    dispatch.On(use, [&context, which] { return context.OpenMachine() ? Use(context, *which) : 1; });
+}
+
+} // namespace lumexa::app
