@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/CliSupport.h"
+#include "identity/Browsers.h"
 #include "identity/ProxyList.h"
 #include "identity/ProxyUpdater.h"
 #include "identity/Settings.h"
@@ -62,8 +63,8 @@ int List(TCliContext& context, bool json)
     }
     for (const TProxyInfo& proxy : list)
         context.out << (proxy.Id == chosen ? "* " : "  ") << std::setw(4) << proxy.Id << "  "
-                    << (proxy.Free ? "public " : "premium") << "  " << proxy.CountryName << " [" << proxy.Name
-                    << "]  " << proxy.Host << ":" << proxy.Port << (proxy.Anon ? "  anonymous" : "")
+                    << (proxy.Free ? "public " : "premium") << "  " << proxy.CountryName << " [" << proxy.Name << "]  "
+                    << proxy.Host << ":" << proxy.Port << (proxy.Anon ? "  anonymous" : "")
                     << (!proxy.Free && proxy.Password.empty() ? "  (no login)" : "") << "\n";
     if (chosen <= 0)
         context.out << "No IP Selected\n";
@@ -85,8 +86,8 @@ int Update(TCliContext& context, const std::string& server)
         context.out << updater.Status() << "\n";
         return context.Fail(updater.Error());
     }
-    context.out << updater.Status() << ": " << proxies->LoadAll().size() << " proxies, "
-                << settings.BlackList().size() << " blacklist lines\n";
+    context.out << updater.Status() << ": " << proxies->LoadAll().size() << " proxies, " << settings.BlackList().size()
+                << " blacklist lines\n";
     const int after = settings.RemoteProxyID();
     if (before > 0 && after > 0)
         context.out << "The chosen proxy is still listed (id " << after << ").\n";
@@ -127,6 +128,58 @@ int Use(TCliContext& context, const std::string& what)
     return 0;
 }
 
+int Browsers(TCliContext& context, bool json)
+{
+    TSettings settings(identity::TSettingsAccess::ReadOnly);
+    const identity::TBrowserTracker tracker(settings);
+    ordered_json doc = ordered_json::array();
+    for (const auto& browser : tracker.Browsers()) {
+        if (json) {
+            doc.push_back({{"name", browser->Name()},
+                           {"switch", browser->EnabledEntry()},
+                           {"version", browser->Version()},
+                           {"installed", browser->Installed()},
+                           {"enabled", browser->Enabled()},
+                           {"points_at_local_proxy", browser->PointsAtLocalProxy()},
+                           {"running", browser->IsRunning()}});
+            continue;
+        }
+        context.out << (browser->Enabled() ? "on   " : "off  ") << browser->Name()
+                    << (browser->Version().empty() ? "" : " " + browser->Version())
+                    << (browser->Installed() ? "" : " (not installed)")
+                    << (browser->PointsAtLocalProxy() ? ", set to the local proxy" : "")
+                    << (browser->IsRunning() ? ", running" : "") << "\n";
+    }
+    if (json)
+        context.out << doc.dump(2) << "\n";
+    return 0;
+}
+
+int Browser(TCliContext& context, const std::string& name, const std::string& state)
+{
+    if (state != "on" && state != "off")
+        return context.Usage("the state is on or off, not \"" + state + "\"");
+    TSettings settings;
+    identity::TBrowserTracker tracker(settings);
+    identity::TBrowserImpl* browser = tracker.Find(name);
+    if (!browser)
+        return context.Usage("no browser named \"" + name +
+                             "\" (ie, firefox, opera, safari, netscape, chrome, or a name from `proxy browsers`)");
+    const bool on = state == "on";
+    (void)browser->SetEnabled(on);
+    // A browser switched off while the concealer has it pointed at the local proxy gets its own
+    // settings back at once.
+    platform::Status restored;
+    if (!on && browser->PointsAtLocalProxy())
+        restored = browser->Restore();
+    if (!settings.Save())
+        return context.Fail("cannot store the IP concealer's settings");
+    if (!restored)
+        return context.Fail(restored.ErrorMessage());
+    context.out << browser->Name() << ": " << state << "\n";
+    return 0;
+}
+
 } // namespace
 
 void AddProxyListCommands(CLI::App& proxy, TCliContext& context, TCliDispatch& dispatch)
@@ -145,6 +198,21 @@ void AddProxyListCommands(CLI::App& proxy, TCliContext& context, TCliDispatch& d
     CLI::App* use = proxy.add_subcommand("use", "Route the local proxy through a listed proxy, or none");
     use->add_option("ID", *which, "A proxy's id from `proxy list`, or none")->required();
     dispatch.On(use, [&context, which] { return context.OpenMachine() ? Use(context, *which) : 1; });
+
+    auto browsersJson = std::make_shared<bool>(false);
+    CLI::App* browsers =
+        proxy.add_subcommand("browsers", "Print the browsers the IP concealer points at the local proxy");
+    browsers->add_flag("--json", *browsersJson, "Print one JSON document");
+    dispatch.On(browsers,
+                [&context, browsersJson] { return context.OpenMachine() ? Browsers(context, *browsersJson) : 1; });
+
+    auto browserArgs = std::make_shared<std::pair<std::string, std::string>>();
+    CLI::App* browser = proxy.add_subcommand("browser", "Switch one browser's redirection on or off (UseProxyFF...)");
+    browser->add_option("NAME", browserArgs->first, "ie, firefox, opera, safari, netscape or chrome")->required();
+    browser->add_option("STATE", browserArgs->second, "on or off")->required();
+    dispatch.On(browser, [&context, browserArgs] {
+        return context.OpenMachine() ? Browser(context, browserArgs->first, browserArgs->second) : 1;
+    });
 }
 
 } // namespace lumexa::app

@@ -133,8 +133,8 @@ platform::Status TDMProxy::Seed()
         if (std::from_chars(fields[0].data(), fields[0].data() + fields[0].size(), id).ec != std::errc())
             return Fail("bad countries line: " + std::string(line));
         insert.Reset();
-        if (!insert.BindInt64(1, id).Ok() || !insert.BindText(2, fields[1]).Ok() || !insert.BindText(3, fields[2]).Ok() ||
-            !insert.BindText(4, fields[3]).Ok() || !Run(insert).Ok())
+        if (!insert.BindInt64(1, id).Ok() || !insert.BindText(2, fields[1]).Ok() ||
+            !insert.BindText(3, fields[2]).Ok() || !insert.BindText(4, fields[3]).Ok() || !Run(insert).Ok())
             return Fail(insert.LastStatus().message);
     }
     if (const SqliteStatus committed = transaction.Commit(); !committed.Ok())
@@ -176,8 +176,7 @@ TProxyInfoArr TDMProxy::LoadAllLocked()
 {
     TProxyInfoArr list;
     SqliteStatus status;
-    SqliteStatement query =
-        m_db.Prepare(std::string(ProxyColumns) + "order by countries.id desc, data.id", status);
+    SqliteStatement query = m_db.Prepare(std::string(ProxyColumns) + "order by countries.id desc, data.id", status);
     if (!query)
         return list;
     while (query.Step() == SqliteStep::Row) {
@@ -337,16 +336,16 @@ platform::Status TDMProxy::ReplaceProxies(const TProxyInfoArr& list)
         const bool bound = insert.BindInt64(1, ++id).Ok() && insert.BindText(2, proxy.Name).Ok() &&
                            insert.BindText(3, proxy.Host).Ok() && insert.BindInt64(4, proxy.Port).Ok() &&
                            insert.BindInt64(5, CountryIdLocked(proxy.Country)).Ok() &&
-                           insert.BindInt64(6, proxy.Free ? 1 : 0).Ok() && insert.BindInt64(7, proxy.Anon ? 1 : 0).Ok() &&
-                           insert.BindInt64(8, proxy.Ping).Ok() && insert.BindInt64(9, proxy.Load).Ok() &&
-                           insert.BindText(10, proxy.Username).Ok() && insert.BindText(11, proxy.Password).Ok();
+                           insert.BindInt64(6, proxy.Free ? 1 : 0).Ok() &&
+                           insert.BindInt64(7, proxy.Anon ? 1 : 0).Ok() && insert.BindInt64(8, proxy.Ping).Ok() &&
+                           insert.BindInt64(9, proxy.Load).Ok() && insert.BindText(10, proxy.Username).Ok() &&
+                           insert.BindText(11, proxy.Password).Ok();
         if (!bound || !Run(insert).Ok())
             return Fail("cannot store the proxy \"" + proxy.Name + "\": " + insert.LastStatus().message);
     }
 
     // A login the user stored for an address replaces the one the server sent.
-    SqliteStatement restore =
-        m_db.Prepare("update data set username = ?1, password = ?2 where ip = ?3", status);
+    SqliteStatement restore = m_db.Prepare("update data set username = ?1, password = ?2 where ip = ?3", status);
     if (!restore)
         return Fail("cannot restore the stored logins: " + status.message);
     for (const TLoginInfo& login : logins) {

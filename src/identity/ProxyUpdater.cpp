@@ -274,7 +274,8 @@ void TProxyUpdater::RunOnce()
             if (platform::Status replaced = m_proxies.ReplaceProxies(*parsed); !replaced) {
                 error = replaced.ErrorMessage();
             } else if (m_settings.RemoteProxyID() > 0) {
-                const std::optional<int> again = chosen ? m_proxies.FindProxy(chosen->Host, chosen->Port) : std::nullopt;
+                const std::optional<int> again =
+                    chosen ? m_proxies.FindProxy(chosen->Host, chosen->Port) : std::nullopt;
                 (void)SelectProxy(m_settings, m_proxies, again.value_or(0));
             }
         }

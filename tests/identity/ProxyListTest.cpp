@@ -196,10 +196,10 @@ TEST_F(ProxyListTest, AFullUpdateNumbersByFirstOccurrenceAndMergesNames)
 
 TEST_F(ProxyListTest, ParserRulesOfTheEntries)
 {
-    const auto parsed = identity::ParseProxyList(List(
-        {"<proxy><name>a</name><load>x</load><free></free><anon>1</anon><ping>p</ping><extra>1</extra></proxy>",
-         "<PROXY><NAME>b</NAME><FREE>0</FREE><ANON>0</ANON><LOAD>-7</LOAD></PROXY>"},
-        "proxyList"));
+    const auto parsed = identity::ParseProxyList(
+        List({"<proxy><name>a</name><load>x</load><free></free><anon>1</anon><ping>p</ping><extra>1</extra></proxy>",
+              "<PROXY><NAME>b</NAME><FREE>0</FREE><ANON>0</ANON><LOAD>-7</LOAD></PROXY>"},
+             "proxyList"));
     ASSERT_TRUE(parsed) << parsed.ErrorMessage();
     ASSERT_EQ(parsed->size(), 2u);
     EXPECT_EQ((*parsed)[0].Load, -1);
@@ -316,8 +316,7 @@ TEST_F(ProxyListTest, MenuAndListsGroupByLocationAndNeedAPremiumLogin)
         Entry("K2", "10.0.0.4", "JP", false),
     }));
     const identity::TProxyMenu menu = proxies().Menu();
-    EXPECT_EQ(menu.Public.Locations,
-              (std::vector<std::pair<std::string, int>>{{"Europe", 1}, {"North America", 1}}));
+    EXPECT_EQ(menu.Public.Locations, (std::vector<std::pair<std::string, int>>{{"Europe", 1}, {"North America", 1}}));
     EXPECT_EQ(menu.Premium.Locations, (std::vector<std::pair<std::string, int>>{{"Asia", 1}, {"Europe", 1}}));
     ASSERT_EQ(menu.Premium.Proxies.size(), 2u);
     // Countries by descending id: Japan before Germany.
@@ -338,7 +337,8 @@ TEST(ProxyUpdateUrlTest, TheServerTakesTheFileWithOrWithoutScheme)
 {
     EXPECT_EQ(identity::UpdateUrl("host.example/downloads/vcs", "proxylist.xml"),
               "http://host.example/downloads/vcs/proxylist.xml");
-    EXPECT_EQ(identity::UpdateUrl("https://host.example/vcs/", "blacklist.txt"), "https://host.example/vcs/blacklist.txt");
+    EXPECT_EQ(identity::UpdateUrl("https://host.example/vcs/", "blacklist.txt"),
+              "https://host.example/vcs/blacklist.txt");
     // Only the web's protocols are fetched.
     EXPECT_FALSE(identity::HttpGet("file:///etc/hostname"));
 }
