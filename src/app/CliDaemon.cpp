@@ -8,6 +8,8 @@
 #include "app/CliSupport.h"
 #include "app/StopSignals.h"
 #include "core/BackgroundWork.h"
+#include "identity/Proxifier.h"
+#include "identity/Settings.h"
 #include "platform/Clock.h"
 #include "platform/Machine.h"
 
@@ -92,11 +94,28 @@ int Daemon(TCliContext& context, const TDaemonArgs& args)
     if (!signals.Ok())
         return context.Fail("cannot wait for signals");
     work.Start();
+    // The IP concealer the user left on comes on with the daemon, without asking about an
+    // update; its stored status stays as the user set it.
+    identity::TSettings concealerSettings;
+    identity::TProxifier concealer(concealerSettings);
+    if (concealerSettings.IPConcealStatus()) {
+        if (const auto started = concealer.SetActive(true, false); !started)
+            log.Line("IP concealer not started: " + started.ErrorMessage());
+        else
+            log.Line("IP concealer on");
+    }
     log.Line("watching (SIGTERM or SIGINT stops)");
-    signals.Wait();
+    while (!signals.WaitFor(1000))
+        if (concealer.Active())
+            concealer.ReloadRemoteProxy();
     // "On Windows Shutdown" (item 24): the session's end erases before the daemon goes.
     work.RunShutdownHook();
     work.Stop();
+    if (concealer.Active()) {
+        (void)concealer.SetActive(false, false);
+        (void)concealerSettings.SaveDownloaded();
+        log.Line("IP concealer off: browsers restored");
+    }
     log.Line("stopped");
     return 0;
 }

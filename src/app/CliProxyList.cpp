@@ -6,7 +6,9 @@
 #include <nlohmann/json.hpp>
 
 #include "app/CliSupport.h"
+#include "app/StopSignals.h"
 #include "identity/Browsers.h"
+#include "identity/Proxifier.h"
 #include "identity/ProxyList.h"
 #include "identity/ProxyUpdater.h"
 #include "identity/Settings.h"
@@ -180,6 +182,104 @@ int Browser(TCliContext& context, const std::string& name, const std::string& st
     return 0;
 }
 
+// "host:port" of the remote proxy in use; empty when none is (no type, no host).
+std::string RemoteAddress(const identity::TRemoteProxy& remote)
+{
+    return remote.Type < 0 || remote.Host.empty() ? std::string() : remote.Host + ":" + std::to_string(remote.Port);
+}
+
+std::string Join(const std::vector<std::string>& names)
+{
+    std::string text;
+    for (const std::string& name : names)
+        text += (text.empty() ? "" : ", ") + name;
+    return text;
+}
+
+int On(TCliContext& context, bool closeBrowsers)
+{
+    const TStopSignals signals; // before switching on: a stop request is never lost
+    if (!signals.Ok())
+        return context.Fail("cannot wait for signals");
+    TSettings settings;
+    identity::TProxifier concealer(settings);
+    if (const auto started = concealer.SetActive(true); !started)
+        return context.Fail(started.ErrorMessage());
+    context.out << "IP concealer on: listening on";
+    for (const std::string& address : concealer.LocalProxy().Addresses())
+        context.out << " " << address;
+    context.out << "\n";
+    const std::string remote = RemoteAddress(settings.RemoteProxy());
+    context.out << (remote.empty() ? std::string("No IP Selected: straight to the web servers") : "Through " + remote)
+                << "\n";
+    for (const auto& browser : concealer.Tracker().Browsers())
+        if (browser->Active() && browser->PointsAtLocalProxy())
+            context.out << "Pointed at the local proxy: " << browser->Name() << "\n";
+    if (!concealer.BrowserFailures().empty())
+        context.err << "lumexa-cli: " << concealer.BrowserFailures() << "\n";
+    if (const auto running = concealer.RunningBrowsers(); !running.empty()) {
+        if (closeBrowsers) {
+            concealer.CloseBrowsers();
+            context.out << "Closed: " << Join(running) << "\n";
+        } else {
+            context.out << "Still running with their old settings until they start again: " << Join(running)
+                        << " (--close-browsers closes them)\n";
+        }
+    }
+    context.out.flush();
+    // A `proxy use` made meanwhile is taken at the next connection.
+    while (!signals.WaitFor(1000))
+        concealer.ReloadRemoteProxy();
+    (void)concealer.SetActive(false);
+    (void)settings.SaveDownloaded();
+    context.out << "IP concealer off: browsers restored. Downloaded: " << settings.Downloaded() << " bytes\n";
+    return 0;
+}
+
+int Off(TCliContext& context)
+{
+    if (identity::TProxifier::OnInAnotherProcess())
+        return context.Fail("the IP concealer is on in another Lumexa process of this machine: stop that one "
+                            "(Ctrl-C or SIGTERM)");
+    TSettings settings;
+    identity::TBrowserTracker tracker(settings);
+    const auto restored = tracker.RestoreLeftovers();
+    settings.SetIPConcealStatus(false);
+    if (!settings.Save())
+        return context.Fail("cannot store the IP concealer's settings");
+    if (!restored)
+        return context.Fail(restored.ErrorMessage());
+    context.out << "IP concealer off\n";
+    return 0;
+}
+
+int Status(TCliContext& context, bool json)
+{
+    TSettings settings(identity::TSettingsAccess::ReadOnly); // looking writes nothing
+    const identity::TBrowserTracker tracker(settings);
+    std::vector<std::string> pointed;
+    for (const auto& browser : tracker.Browsers())
+        if (browser->PointsAtLocalProxy())
+            pointed.push_back(browser->Name());
+    const std::string remote = RemoteAddress(settings.RemoteProxy());
+    if (json) {
+        ordered_json doc = {{"on", settings.IPConcealStatus()},
+                            {"local_proxy_port", settings.LocalProxyPort()},
+                            {"proxy_id", settings.RemoteProxyID()},
+                            {"proxy", remote},
+                            {"browsers", pointed}};
+        context.out << doc.dump(2) << "\n";
+        return 0;
+    }
+    context.out << "IP concealer: " << (settings.IPConcealStatus() ? "on" : "off") << "\n"
+                << "Proxy: "
+                << (remote.empty() ? std::string("No IP Selected")
+                                   : remote + " (id " + std::to_string(settings.RemoteProxyID()) + ")")
+                << "\n"
+                << "Browsers pointed at the local proxy: " << (pointed.empty() ? "none" : Join(pointed)) << "\n";
+    return 0;
+}
+
 } // namespace
 
 void AddProxyListCommands(CLI::App& proxy, TCliContext& context, TCliDispatch& dispatch)
@@ -198,6 +298,20 @@ void AddProxyListCommands(CLI::App& proxy, TCliContext& context, TCliDispatch& d
     CLI::App* use = proxy.add_subcommand("use", "Route the local proxy through a listed proxy, or none");
     use->add_option("ID", *which, "A proxy's id from `proxy list`, or none")->required();
     dispatch.On(use, [&context, which] { return context.OpenMachine() ? Use(context, *which) : 1; });
+
+    auto closeBrowsers = std::make_shared<bool>(false);
+    CLI::App* on = proxy.add_subcommand(
+        "on", "Switch the IP concealer on: serve the local proxy and point the browsers at it until SIGINT/SIGTERM");
+    on->add_flag("--close-browsers", *closeBrowsers, "Close the running browsers so that they take the change");
+    dispatch.On(on, [&context, closeBrowsers] { return context.OpenMachine() ? On(context, *closeBrowsers) : 1; });
+
+    CLI::App* off = proxy.add_subcommand("off", "Give back the browsers' own settings where they still point here");
+    dispatch.On(off, [&context] { return context.OpenMachine() ? Off(context) : 1; });
+
+    auto statusJson = std::make_shared<bool>(false);
+    CLI::App* status = proxy.add_subcommand("status", "Print whether the IP concealer is on, its proxy and browsers");
+    status->add_flag("--json", *statusJson, "Print one JSON document");
+    dispatch.On(status, [&context, statusJson] { return context.OpenMachine() ? Status(context, *statusJson) : 1; });
 
     auto browsersJson = std::make_shared<bool>(false);
     CLI::App* browsers =

@@ -65,3 +65,13 @@ void TStopSignals::Wait() const
 }
 
 } // namespace lumexa::app
+
+namespace lumexa::app {
+
+bool TStopSignals::WaitFor(int milliseconds) const
+{
+    pollfd p{g_stopPipe[0], POLLIN, 0};
+    return ::poll(&p, 1, milliseconds) > 0 && (p.revents & POLLIN);
+}
+
+} // namespace lumexa::app

@@ -18,6 +18,8 @@ public:
     bool Ok() const;
     // Returns once a stop signal has come.
     void Wait() const;
+    // Waits at most `milliseconds`: true when a stop signal has come.
+    bool WaitFor(int milliseconds) const;
 
 private:
     struct Saved;

@@ -417,7 +417,8 @@ public:
         if (m_profileFile.empty())
             return false;
         const platform::IniFile ini(Machine::Current().Files(), m_profileFile);
-        return ini.ReadString("Proxy", "Use HTTP", "") == "1" && ini.ReadString("Proxy", "HTTP server", "") == LocalProxy();
+        return ini.ReadString("Proxy", "Use HTTP", "") == "1" &&
+               ini.ReadString("Proxy", "HTTP server", "") == LocalProxy();
     }
 
     platform::Status Apply() override
@@ -534,8 +535,8 @@ std::string ExpandProfilePath(std::string_view path)
 TStrippedPrefs StripProxyPrefs(std::string_view text)
 {
     TStrippedPrefs result;
-    result.lineEnd = text.find("\r\n") != std::string_view::npos || text.find('\n') == std::string_view::npos ? "\r\n"
-                                                                                                              : "\n";
+    result.lineEnd =
+        text.find("\r\n") != std::string_view::npos || text.find('\n') == std::string_view::npos ? "\r\n" : "\n";
     std::string host;
     std::string port;
     for (std::string_view rest = text; !rest.empty();) {
@@ -570,14 +571,15 @@ std::vector<std::unique_ptr<TBrowserImpl>> CreateBrowsers(TSettings& settings)
     auto applied = std::make_shared<int>(0);
     std::vector<std::unique_ptr<TBrowserImpl>> browsers;
     browsers.push_back(std::make_unique<TBrowserIE>(settings, applied));
-    browsers.push_back(std::make_unique<TMozillaBrowser>(settings,
-                                                         "Mozilla Firefox",
-                                                         "UseProxyFF",
-                                                         std::vector<std::string>{"firefox.exe", "firefox", "firefox-esr"},
-                                                         "%APPDATA%\\Mozilla\\Firefox",
-                                                         "SOFTWARE\\Mozilla\\Mozilla Firefox",
-                                                         "ProxyStringFF",
-                                                         cleaners::FireFoxProfilesKey));
+    browsers.push_back(
+        std::make_unique<TMozillaBrowser>(settings,
+                                          "Mozilla Firefox",
+                                          "UseProxyFF",
+                                          std::vector<std::string>{"firefox.exe", "firefox", "firefox-esr"},
+                                          "%APPDATA%\\Mozilla\\Firefox",
+                                          "SOFTWARE\\Mozilla\\Mozilla Firefox",
+                                          "ProxyStringFF",
+                                          cleaners::FireFoxProfilesKey));
     browsers.push_back(std::make_unique<TBrowserOpera>(settings));
     browsers.push_back(std::make_unique<TBrowserSafari>(settings, applied));
     browsers.push_back(std::make_unique<TMozillaBrowser>(settings,

@@ -90,6 +90,18 @@ std::vector<ProcessEntry> Processes::Snapshot() const
     return processes;
 }
 
+bool Processes::Terminate(std::int64_t pid)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_scripted)
+            return std::erase_if(*m_scripted, [pid](const ProcessEntry& process) { return process.pid == pid; }) > 0;
+    }
+    if (pid <= 0 || pid > INT_MAX)
+        return false;
+    return ::kill(static_cast<pid_t>(pid), SIGTERM) == 0;
+}
+
 bool Processes::IsRunning(std::int64_t pid) const
 {
     {

@@ -29,6 +29,9 @@ public:
     // process that has ended but not been waited for counts as ended.
     bool IsRunning(std::int64_t pid) const;
 
+    // TerminateProcess: asks the process to end (SIGTERM on the host; a scripted one leaves the
+    // script). False when it does not run or may not be signalled.
+    bool Terminate(std::int64_t pid);
     // Tests: snapshots return this list until it is set to nullopt again.
     void SetScripted(std::optional<std::vector<ProcessEntry>> processes);
 

@@ -6,6 +6,7 @@
 #include "CliFixture.h"
 #include "identity/ProxyList.h"
 #include "platform/Machine.h"
+#include "platform/NamedMutex.h"
 #include "support/MachineTest.h"
 
 namespace lumexa::app {
@@ -114,6 +115,70 @@ TEST_F(CliProxyListTest, AnUpdateThatCannotConnectFailsAndKeepsTheList)
     EXPECT_EQ(run.out, "Can't update proxylist\n");
     EXPECT_NE(run.err.find("http://127.0.0.1:1/vcs/proxylist.xml"), std::string::npos) << run.err;
     EXPECT_EQ(nlohmann::json::parse(Cli({"proxy", "list", "--json"}).out).size(), 3u);
+}
+
+} // namespace
+} // namespace lumexa::app
+
+namespace lumexa::app {
+namespace {
+
+class CliConcealerTest : public CliProxyListTest
+{
+protected:
+    void Reg(const std::string& key, const std::string& name, const std::string& type, const std::string& data)
+    {
+        const CliRun run = Cli({"reg", "set", key, name, type, data});
+        ASSERT_EQ(run.code, 0) << run.err;
+    }
+    std::string Query(const std::string& key) { return Cli({"reg", "query", key}).out; }
+};
+
+TEST_F(CliConcealerTest, OffGivesBackWhatStillPointsHereAndStatusOnlyLooks)
+{
+    const std::string internet = R"(HKCU\Software\Microsoft\Windows\CurrentVersion\Internet Settings)";
+    const std::string custom = R"(HKLM\Software\Orvanta\LumexaIPC\Custom)";
+    // What a concealer that crashed leaves: the system proxy at the local one, the user's values saved.
+    Reg(internet, "ProxyEnable", "REG_DWORD", "1");
+    Reg(internet, "ProxyServer", "REG_SZ", "localhost:5287");
+    Reg(custom, "ProxyEnableIE", "REG_SZ", "1");
+    Reg(custom, "ProxyServerIE", "REG_SZ", "corp.example:3128");
+    Reg(custom, "SystemProxySavedBy", "REG_SZ", "IE");
+    Reg(R"(HKLM\Software\Orvanta\LumexaIPC)", "IPConcealStatus", "REG_SZ", "True");
+
+    const std::string before = Cli({"reg", "export"}).out;
+    const CliRun status = Cli({"proxy", "status"});
+    ASSERT_EQ(status.code, 0);
+    EXPECT_EQ(status.out,
+              "IP concealer: on\nProxy: No IP Selected\n"
+              "Browsers pointed at the local proxy: Microsoft IE, Apple Safari, Google Chrome\n");
+    const auto doc = nlohmann::json::parse(Cli({"proxy", "status", "--json"}).out);
+    EXPECT_EQ(doc["on"], true);
+    EXPECT_EQ(doc["browsers"].size(), 3u);
+    EXPECT_EQ(Cli({"reg", "export"}).out, before) << "status writes nothing";
+
+    const CliRun off = Cli({"proxy", "off"});
+    ASSERT_EQ(off.code, 0) << off.err;
+    EXPECT_NE(Query(internet).find("corp.example:3128"), std::string::npos) << Query(internet);
+    EXPECT_EQ(Cli({"proxy", "status"}).out,
+              "IP concealer: off\nProxy: No IP Selected\nBrowsers pointed at the local proxy: none\n");
+
+    // Nothing points here any more: a second off changes nothing of the user's.
+    Reg(internet, "ProxyServer", "REG_SZ", "mine.example:8080");
+    ASSERT_EQ(Cli({"proxy", "off"}).code, 0);
+    EXPECT_NE(Query(internet).find("mine.example:8080"), std::string::npos);
+}
+
+TEST_F(CliConcealerTest, OffRefusesWhileAnotherProcessHasTheConcealerOn)
+{
+    const auto machine = test::OpenMachine(Root());
+    ASSERT_TRUE(machine);
+    bool taken = false;
+    const auto held = platform::NamedMutex::Create(*machine, "LumexaConcealer", taken);
+    ASSERT_TRUE(held);
+    const CliRun off = Cli({"proxy", "off"});
+    EXPECT_EQ(off.code, 1);
+    EXPECT_NE(off.err.find("on in another Lumexa process"), std::string::npos) << off.err;
 }
 
 } // namespace

@@ -265,3 +265,69 @@ TEST(StripProxyPrefsTest, NotesTheHttpProxyAndKeepsEverythingElse)
 }
 
 } // namespace lumexa::test
+
+#include "identity/Proxifier.h"
+#include "identity/TcpSocket.h"
+
+namespace lumexa::test {
+
+class ProxifierTest : public BrowsersTest
+{
+protected:
+    // A loopback port nobody listens on now.
+    static std::uint16_t FreePort()
+    {
+        identity::TTcpListener listener;
+        EXPECT_TRUE(listener.Listen(0));
+        return listener.Port();
+    }
+};
+
+TEST_F(ProxifierTest, OnPointsTheBrowsersAtTheLocalProxyAndOffGivesThemBack)
+{
+    SetSystemProxy(0, "corp.example:3128");
+    settings().SetLocalProxyPort(0); // any free port: the test reads the one it got
+    {
+        identity::TProxifier concealer(settings());
+        // Port 0 is "not set": nothing is switched on.
+        const platform::Status refused = concealer.SetActive(true);
+        ASSERT_FALSE(refused);
+        EXPECT_FALSE(concealer.Active());
+        EXPECT_FALSE(settings().IPConcealStatus());
+        EXPECT_EQ(SystemProxy(), std::make_pair(0u, std::string("corp.example:3128")));
+    }
+    const std::uint16_t port = FreePort();
+    settings().SetLocalProxyPort(port);
+    {
+        identity::TProxifier concealer(settings());
+        ASSERT_TRUE(concealer.SetActive(true));
+        EXPECT_TRUE(settings().IPConcealStatus());
+        EXPECT_EQ(SystemProxy(), std::make_pair(1u, "localhost:" + std::to_string(port)));
+        EXPECT_TRUE(identity::TProxifier::OnInAnotherProcess());
+
+        // A second concealer of the machine is refused and changes nothing.
+        TSettings other;
+        identity::TProxifier second(other);
+        const platform::Status twice = second.SetActive(true);
+        ASSERT_FALSE(twice);
+        EXPECT_NE(twice.ErrorMessage().find("already on"), std::string::npos);
+
+        ASSERT_TRUE(concealer.SetActive(false));
+        EXPECT_FALSE(settings().IPConcealStatus());
+        EXPECT_EQ(SystemProxy(), std::make_pair(0u, std::string("corp.example:3128")));
+    }
+    EXPECT_FALSE(identity::TProxifier::OnInAnotherProcess());
+}
+
+TEST_F(ProxifierTest, TheDaemonsWayKeepsTheStoredStatus)
+{
+    const std::uint16_t port = FreePort();
+    settings().SetLocalProxyPort(port);
+    settings().SetIPConcealStatus(true);
+    identity::TProxifier concealer(settings());
+    ASSERT_TRUE(concealer.SetActive(true, false));
+    ASSERT_TRUE(concealer.SetActive(false, false));
+    EXPECT_TRUE(settings().IPConcealStatus());
+}
+
+} // namespace lumexa::test
