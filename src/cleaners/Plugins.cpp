@@ -53,6 +53,18 @@ std::optional<TPluginFile> FindPluginFile(std::string_view baseName)
     return std::nullopt;
 }
 
+std::vector<TPluginListEntry> ListPlugins(int position)
+{
+    std::vector<TPluginListEntry> entries;
+    TPluggin plugin;
+    for (TPluginFile& file : PluginFiles()) {
+        const bool complete = plugin.LoadFromFile(file.path);
+        if (ListedUnderCategory(plugin, position))
+            entries.push_back({std::move(file), plugin.Selected, complete});
+    }
+    return entries;
+}
+
 std::vector<std::string> ReadSelectedPluginNames()
 {
     std::vector<std::string> names;

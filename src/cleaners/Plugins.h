@@ -28,6 +28,16 @@ std::vector<TPluginFile> PluginFiles();
 // The file of the plug-in listed as `baseName` (case-insensitive), if there is one.
 std::optional<TPluginFile> FindPluginFile(std::string_view baseName);
 
+// One row of the settings page's list: a plug-in file listed under the chosen category.
+struct TPluginListEntry
+{
+    TPluginFile file;
+    bool selected = false;
+    bool complete = true; // false: the file did not load completely
+};
+// The plug-in files listed under the category filter at `position` (0 "ALL"), in file order.
+std::vector<TPluginListEntry> ListPlugins(int position);
+
 // The Names of the plug-ins whose Selected flag is set, in file order: the cleaning run's rows.
 // A file that fails part-way still counts when it read Selected as "1" before the error, as
 // the cleaner still runs it.
