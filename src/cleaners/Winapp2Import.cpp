@@ -128,7 +128,10 @@ public:
     // False when the line makes the file malformed (`error` says why).
     bool Key(int line, const std::string& text, const std::string& key, const std::string& value, std::string& error)
     {
-        const auto [base, number] = SplitNumber(key);
+        // Named, not bound: clang 14 cannot capture a structured binding in a lambda.
+        const std::pair<std::string, std::string> split = SplitNumber(key);
+        const std::string& base = split.first;
+        const std::string& number = split.second;
         const auto is = [&base](std::string_view name) { return platform::EqualsNoCase(base, name); };
         if (is("FileKey") || is("RegKey") || is("ExcludeKey")) {
             if (number.empty()) {
