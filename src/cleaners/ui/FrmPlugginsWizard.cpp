@@ -1,6 +1,7 @@
 #include "cleaners/ui/FrmPlugginsWizard.h"
 
 #include <algorithm>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -26,6 +27,7 @@
 #include "platform/Dialogs.h"
 #include "platform/FileSystem.h"
 #include "platform/Machine.h"
+#include "platform/Registry.h"
 #include "platform/Text.h"
 #include "platform/WindowsPath.h"
 
@@ -81,6 +83,71 @@ QTreeWidget* MakeList(QWidget* parent, const char* name)
 std::uint64_t SizeOf(const std::string& path)
 {
     return platform::Machine::Current().Files().GetFileSize(core::ExpandEnvStrings(path)).value_or(0);
+}
+
+// "Select Registry key": the machine's registry as a tree, each key's subkeys read when it is
+// first expanded. OK gives the chosen key's full path ("HKEY_CURRENT_USER\Software\...").
+std::optional<std::string> SelectRegistryKey(QWidget* parent)
+{
+    static constexpr std::pair<const char*, platform::HKEY> Roots[] = {
+        {"HKEY_CLASSES_ROOT", platform::HKEY_CLASSES_ROOT},
+        {"HKEY_CURRENT_USER", platform::HKEY_CURRENT_USER},
+        {"HKEY_LOCAL_MACHINE", platform::HKEY_LOCAL_MACHINE},
+        {"HKEY_USERS", platform::HKEY_USERS},
+        {"HKEY_CURRENT_CONFIG", platform::HKEY_CURRENT_CONFIG},
+    };
+    constexpr int RootRole = Qt::UserRole;
+    constexpr int PathRole = Qt::UserRole + 1;
+    constexpr int ReadRole = Qt::UserRole + 2; // the subkeys have been read
+    QDialog dialog(parent);
+    dialog.setObjectName(QStringLiteral("TFrmSelectRegKey"));
+    dialog.setWindowTitle(Text("strLX_CAPTION823"));
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* tree = Make<QTreeWidget>(&dialog, "tvRegistry");
+    tree->setHeaderHidden(true);
+    layout->addWidget(tree, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    auto* ok = Make<QPushButton>(&dialog, "btnOk");
+    ok->setText(QStringLiteral("OK"));
+    auto* cancel = Make<QPushButton>(&dialog, "btnCancel");
+    cancel->setText(QStringLiteral("Cancel"));
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    layout->addLayout(buttons);
+    const auto addChildren = [](QTreeWidgetItem* item) {
+        if (item->data(0, ReadRole).toBool())
+            return;
+        item->setData(0, ReadRole, true);
+        const auto root = static_cast<platform::HKEY>(item->data(0, RootRole).toULongLong());
+        const std::string path = item->data(0, PathRole).toString().toStdString();
+        auto key = platform::Machine::Current().Registry().Open(root, path);
+        if (!key)
+            return;
+        for (const std::string& name : key->SubKeyNames()) {
+            auto* child = new QTreeWidgetItem(item, {QString::fromStdString(name)});
+            child->setData(0, RootRole, item->data(0, RootRole));
+            child->setData(0, PathRole, QString::fromStdString(path.empty() ? name : path + "\\" + name));
+            child->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
+        }
+    };
+    for (const auto& [name, root] : Roots) {
+        auto* item = new QTreeWidgetItem(tree, {QString::fromLatin1(name)});
+        item->setData(0, RootRole, static_cast<qulonglong>(root));
+        item->setData(0, PathRole, QString());
+        item->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
+    }
+    QObject::connect(tree, &QTreeWidget::itemExpanded, &dialog, addChildren);
+    QObject::connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
+    QObject::connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
+    if (dialog.exec() != QDialog::Accepted || !tree->currentItem())
+        return std::nullopt;
+    const QTreeWidgetItem* chosen = tree->currentItem();
+    const QTreeWidgetItem* top = chosen;
+    while (top->parent())
+        top = top->parent();
+    const std::string path = chosen->data(0, PathRole).toString().toStdString();
+    return top->text(0).toStdString() + (path.empty() ? "" : "\\" + path);
 }
 
 } // namespace
@@ -326,7 +393,14 @@ void TFrmPlugginsWizard::BuildRegistryPage()
     auto* page = new QWidget(m_pages);
     auto* layout = new QGridLayout(page);
     m_registryKey = Make<QLineEdit>(page, "edtRegistryKey");
-    layout->addWidget(m_registryKey, 0, 0, 1, 2);
+    auto* browse = Make<QPushButton>(page, "btnSelectKey");
+    browse->setText(QStringLiteral("..."));
+    layout->addWidget(m_registryKey, 0, 0);
+    layout->addWidget(browse, 0, 1);
+    connect(browse, &QPushButton::clicked, this, [this] {
+        if (const auto key = SelectRegistryKey(this))
+            m_registryKey->setText(QString::fromStdString(*key));
+    });
     constexpr const char* Names[] = {
         "rbRegistryAction0", "rbRegistryAction1", "rbRegistryAction2", "rbRegistryAction3", "rbRegistryAction4"};
     for (int i = 0; i < 5; ++i) {

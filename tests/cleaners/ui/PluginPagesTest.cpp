@@ -19,6 +19,7 @@
 #include "cleaners/ui/FrmPlugginSettings.h"
 #include "cleaners/ui/FrmPlugginsWizard.h"
 #include "platform/FileSystem.h"
+#include "platform/Registry.h"
 
 namespace lumexa::test {
 
@@ -271,6 +272,35 @@ TEST_F(PluginsWizardTest, SavesAnUnselectedPluginIntoPlugins)
     EXPECT_EQ(saved.Files, (std::vector<TPluggin::TFileInfo>{{"recent.dat", R"(C:\Player)"}}));
     EXPECT_EQ(saved.Folders, (std::vector<TPluggin::TFolderInfo>{{R"(C:\Player\Logs)", 2, "*.log"}}));
     EXPECT_EQ(saved.RegistryEntries.size(), 1u);
+}
+
+TEST_F(PluginsWizardTest, TheKeyBoxTakesTheKeyChosenInTheRegistryTree)
+{
+    ASSERT_NE(machine().Registry().Create(platform::HKEY_CURRENT_USER, R"(Software\Player\Recent)"), nullptr);
+    bool shown = false;
+    OnNextModal([&](QWidget* modal) {
+        shown = modal->windowTitle() == QStringLiteral("Select Registry key");
+        auto* tree = modal->findChild<QTreeWidget*>(QStringLiteral("tvRegistry"));
+        ASSERT_NE(tree, nullptr);
+        QTreeWidgetItem* user = tree->findItems(QStringLiteral("HKEY_CURRENT_USER"), Qt::MatchExactly).value(0);
+        ASSERT_NE(user, nullptr);
+        // Each key's subkeys are read when it is first expanded.
+        const auto child = [](QTreeWidgetItem* parent, const char* name) -> QTreeWidgetItem* {
+            parent->setExpanded(true);
+            for (int i = 0; i < parent->childCount(); ++i)
+                if (parent->child(i)->text(0) == QString::fromLatin1(name))
+                    return parent->child(i);
+            return nullptr;
+        };
+        QTreeWidgetItem* software = child(user, "Software");
+        QTreeWidgetItem* player = software ? child(software, "Player") : nullptr;
+        if (player)
+            tree->setCurrentItem(player);
+        Click(modal, "btnOk");
+    });
+    Click(m_wizard.get(), "btnSelectKey");
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(Find<QLineEdit>("edtRegistryKey")->text(), QStringLiteral(R"(HKEY_CURRENT_USER\Software\Player)"));
 }
 
 TEST_F(PluginsWizardTest, ALoadedPluginKeepsItsSelectionAndANumericCategoryChoosesNone)
