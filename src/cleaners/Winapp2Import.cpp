@@ -1,5 +1,6 @@
 #include "cleaners/Winapp2Import.h"
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -189,6 +190,10 @@ public:
             if (entry.registry)
                 plugin.RegistryEntries.push_back(*entry.registry);
         }
+        // In file order, whether a line was skipped as it was read or at the section's end.
+        std::stable_sort(m_out.skipped.begin(), m_out.skipped.end(), [](const TWinapp2Note& a, const TWinapp2Note& b) {
+            return a.line < b.line;
+        });
     }
 
 private:

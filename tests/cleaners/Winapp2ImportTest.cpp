@@ -116,8 +116,9 @@ TEST(Winapp2ImportTest, AnExclusionSkipsEveryEntryOfItsSection)
     std::vector<int> lines;
     for (const TWinapp2Note& note : narrowed.skipped)
         lines.push_back(note.line);
-    EXPECT_EQ(lines, (std::vector<int>{3, 2, 4}));
-    EXPECT_NE(narrowed.skipped[1].reason.find("excludes part of what it erases (line 3)"), std::string::npos);
+    EXPECT_EQ(lines, (std::vector<int>{2, 3, 4}));
+    EXPECT_NE(narrowed.skipped[0].reason.find("excludes part of what it erases (line 3)"), std::string::npos);
+    EXPECT_EQ(narrowed.skipped[1].reason, "plug-ins have no exclusions");
     EXPECT_EQ(import.sections[1].plugin.RegistryEntries.size(), 1u);
 }
 
