@@ -8,6 +8,8 @@
 #include "cleaners/NetscapeCleanner.h"
 #include "cleaners/OfficeCleaner.h"
 #include "cleaners/OperaCleaner.h"
+#include "cleaners/PluginCleaner.h"
+#include "cleaners/Plugins.h"
 #include "cleaners/SafariCleaner.h"
 #include "cleaners/WindowsCleaner.h"
 #include "core/GeneralCleanerThread.h"
@@ -44,6 +46,9 @@ void InstallCleaners()
                             [] { return std::make_unique<TChromeCleanerThread>(TracksEraserSettings, true, 0); });
     core::SetCleanerFactory(core::CleanerSafari,
                             [] { return std::make_unique<TSafariCleanerThread>(TracksEraserSettings, true, 0); });
+    core::SetCleanerFactory(core::CleanerPlugin,
+                            [] { return std::make_unique<TPluginCleaner>(TracksEraserSettings, true, 0); });
+    core::SetSelectedPluginsSource(ReadSelectedPluginNames);
 }
 
 } // namespace lumexa::cleaners

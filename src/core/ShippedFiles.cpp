@@ -19,10 +19,10 @@ std::string_view ShippedTipsText()
 
 bool InstallShippedFiles(platform::Machine& machine)
 {
-    machine.RestoreShippedFiles();
+    const bool restored = machine.RestoreShippedFiles();
     const std::string tips = machine.ProgramFolder() + "Tips.dat";
     if (machine.Files().FileExists(tips))
-        return true;
+        return restored;
     // The program's own text files have CR LF line ends, as on Windows.
     std::string text;
     for (const char c : ShippedTipsText()) {
@@ -32,7 +32,7 @@ bool InstallShippedFiles(platform::Machine& machine)
     }
     while (text.size() >= 4 && text.compare(text.size() - 4, 4, "\r\n\r\n") == 0)
         text.resize(text.size() - 2); // the embedding adds a final line end
-    return machine.Files().WriteWholeFileAtomic(tips, text);
+    return machine.Files().WriteWholeFileAtomic(tips, text) && restored;
 }
 
 } // namespace lumexa::core

@@ -379,6 +379,31 @@ bool FileSystem::MoveFile(std::string_view from, std::string_view to)
     return true;
 }
 
+bool FileSystem::MoveFileEx(std::string_view from, std::string_view to, std::uint32_t flags)
+{
+    if (flags & ~MOVEFILE_REPLACE_EXISTING)
+        return Fail(ERROR_INVALID_PARAMETER);
+    const auto source = m_impl->Resolve(from);
+    const auto target = source ? m_impl->Resolve(to) : std::nullopt;
+    if (!source || !target)
+        return false;
+    if (!(flags & MOVEFILE_REPLACE_EXISTING) || !target->exists || !source->exists || source->isRoot || target->isRoot)
+        return MoveFile(from, to);
+    // The same object under another spelling is a rename of itself, which MoveFile does.
+    if (target->st.st_dev == source->st.st_dev && target->st.st_ino == source->st.st_ino)
+        return MoveFile(from, to);
+    if (S_ISDIR(source->st.st_mode) || S_ISDIR(target->st.st_mode) || !S_ISREG(target->st.st_mode))
+        return Fail(ERROR_ACCESS_DENIED);
+    if (m_impl->Attributes().Effective(target->host, target->st).attributes & FILE_ATTRIBUTE_READONLY)
+        return Fail(ERROR_ACCESS_DENIED);
+    if (source->drive != target->drive)
+        return Fail(ERROR_NOT_SAME_DEVICE);
+    if (!m_impl->RenameHost(*source, target->host, &*target))
+        return false;
+    SyncFolder(target->parentHost);
+    return true;
+}
+
 bool FileSystem::CopyFile(std::string_view from, std::string_view to, bool failIfExists)
 {
     return m_impl->CopyFile(from, to, failIfExists, false);

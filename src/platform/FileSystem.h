@@ -223,6 +223,13 @@ public:
     // MoveFile: never replaces an existing target (a case-only rename of the same file is
     // allowed); folders move within a drive only.
     bool MoveFile(std::string_view from, std::string_view to);
+    // MoveFileEx with MOVEFILE_REPLACE_EXISTING (the only flag taken; anything else is
+    // ERROR_INVALID_PARAMETER): a file replaces an existing file of the target name in one
+    // rename, so a crash leaves the old file or the new one, never neither. A folder is neither
+    // replaced nor replaces (ERROR_ACCESS_DENIED), nor is a read-only target; a target held
+    // open without delete sharing is kept (ERROR_SHARING_VIOLATION); both names must be on one
+    // drive (ERROR_NOT_SAME_DEVICE). Without the flag it is MoveFile.
+    bool MoveFileEx(std::string_view from, std::string_view to, std::uint32_t flags);
     // MoveFileEx(MOVEFILE_DELAY_UNTIL_REBOOT): recorded in the registry value
     // "PendingFileRenameOperations"; no target means delete. Carried out by
     // ApplyPendingFileRenameOperations (the machine's restart).

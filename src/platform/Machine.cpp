@@ -10,6 +10,7 @@
 #include <random>
 
 #include "platform/Clipboard.h"
+#include "platform/EmbeddedFile.h"
 #include "platform/IniFile.h"
 #include "platform/LastError.h"
 #include "platform/Processes.h"
@@ -512,6 +513,7 @@ Result<std::shared_ptr<Machine>> Machine::Create(const std::string& root, const 
     files.ForceDirectories(machine->Shell().TempPath());
     files.ForceDirectories(machine->Shell().SystemDirectory());
     SeedRegistry(*machine);
+    // A drive too small for them still makes a machine; the start-up restore says so.
     machine->RestoreShippedFiles();
     return machine;
 }
@@ -665,10 +667,19 @@ std::vector<std::string> Machine::Reboot()
     return done;
 }
 
-void Machine::RestoreShippedFiles()
+bool Machine::RestoreShippedFiles()
 {
     for (const char* folder : {"Plugins", "Settings", "Reports", "Backup", "LockerBackups", "db", "Help"})
         m_files->ForceDirectories(ProgramFolder() + folder);
+    // A shipped plug-in comes back as shipped (unselected); one that exists, edited or not, is
+    // never rewritten.
+    bool restored = true;
+    for (const TEmbeddedFile& plugin : ShippedPlugins()) {
+        const std::string path = ProgramFolder() + "Plugins\\" + plugin.name;
+        if (m_files->GetFileAttributes(path) == INVALID_FILE_ATTRIBUTES)
+            restored = m_files->WriteWholeFileAtomic(path, std::string_view(plugin.data, plugin.size)) && restored;
+    }
+    return restored;
 }
 
 } // namespace lumexa::platform

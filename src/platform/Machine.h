@@ -148,8 +148,9 @@ public:
     // file cleared at shutdown, and what does not survive a restart. One line per action.
     std::vector<std::string> Reboot();
 
-    // Restores the files Lumexa ships in the program folder when they are missing.
-    void RestoreShippedFiles();
+    // Restores the files Lumexa ships in the program folder when they are missing: its folders
+    // and the shipped plug-ins. False when a missing file could not be written.
+    bool RestoreShippedFiles();
 
 private:
     Machine(std::string root, MachineConfig config);

@@ -36,6 +36,9 @@ inline constexpr std::uint32_t FILE_ATTRIBUTE_COMPRESSED = 0x800;
 inline constexpr std::uint32_t FILE_ATTRIBUTE_ENCRYPTED = 0x4000;
 inline constexpr std::uint32_t INVALID_FILE_ATTRIBUTES = 0xFFFFFFFFu;
 
+// MoveFileEx's flag that lets a rename replace an existing file.
+inline constexpr std::uint32_t MOVEFILE_REPLACE_EXISTING = 0x1;
+
 inline constexpr std::uint32_t GENERIC_READ = 0x80000000u;
 inline constexpr std::uint32_t GENERIC_WRITE = 0x40000000u;
 

@@ -1,6 +1,7 @@
 #include "platform/WindowsPath.h"
 
 #include "platform/Text.h"
+#include "platform/files/WindowsPaths.h"
 
 namespace lumexa::platform {
 
@@ -91,6 +92,11 @@ bool IsFolderBelowDriveRoot(std::string_view folder)
     const std::string trimmed = Trim(folder);
     // A component of blanks alone is no folder Windows can name: "C:\ \" is the root.
     return IsAbsoluteDrivePath(trimmed) && trimmed.find_first_not_of("\\/ ", 3) != std::string::npos;
+}
+
+bool IsValidNewName(std::string_view name)
+{
+    return files::IsValidNewName(name);
 }
 
 } // namespace lumexa::platform

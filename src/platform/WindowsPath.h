@@ -33,6 +33,12 @@ bool IsDriveRoot(std::string_view path);
 // given. An empty or relative folder would sweep the current folder, a root the whole drive.
 bool IsFolderBelowDriveRoot(std::string_view folder);
 
+// A name Windows lets a new file or folder take: not empty, "." or "..", none of
+// \ / : * ? " < > | nor a control character, no trailing dot or blank, and no device name
+// (CON, PRN, AUX, NUL, COM1..COM9, LPT1..LPT9, with or without an extension). A name that
+// passes is one component: it cannot reach outside the folder it is joined to.
+bool IsValidNewName(std::string_view name);
+
 // `path` without its trailing separators; a drive root keeps one ("C:\\" -> "C:\").
 std::string WithoutTrailingSeparators(std::string_view path);
 

@@ -28,6 +28,9 @@ actual=$(
     run settings set 92 true
     run analyze
     run stats show
+    run plugins select Winamp
+    run plugins show Winamp
+    run plugins list
 ) 
 actual=${actual//$root/\$ROOT}
 

@@ -312,6 +312,56 @@ TEST_F(FileSystemOperationsTest, MoveFileFailures)
     EXPECT_TRUE(HostExists(Host("work/f.txt")));
 }
 
+TEST_F(FileSystemOperationsTest, MoveFileExReplacesAFileInOneRename)
+{
+    WriteFile("C:\\work\\new.tmp", "new contents");
+    WriteFile("C:\\work\\plug.lxp", "old contents");
+    ASSERT_TRUE(Files().MoveFileEx("C:\\work\\new.tmp", "C:\\work\\PLUG.LXP", MOVEFILE_REPLACE_EXISTING));
+    EXPECT_FALSE(HostExists(Host("work/new.tmp")));
+    // The replaced file keeps its own spelling, as on Windows; only the contents are new.
+    EXPECT_EQ(HostNames(Host("work")), std::set<std::string>{"plug.lxp"});
+    EXPECT_EQ(ReadHostFile(Host("work/plug.lxp")), "new contents");
+    // Without a target it is a plain rename; without the flag it never replaces.
+    ASSERT_TRUE(Files().MoveFileEx("C:\\work\\plug.lxp", "C:\\work\\other.lxp", MOVEFILE_REPLACE_EXISTING));
+    WriteFile("C:\\work\\plug.lxp", "kept");
+    EXPECT_FALSE(Files().MoveFileEx("C:\\work\\other.lxp", "C:\\work\\plug.lxp", 0));
+    EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
+    EXPECT_EQ(ReadHostFile(Host("work/plug.lxp")), "kept");
+}
+
+TEST_F(FileSystemOperationsTest, MoveFileExRefusesWhatItMustNotReplace)
+{
+    WriteFile("C:\\work\\source.txt", "source");
+    WriteFile("C:\\work\\readonly.txt", "readonly");
+    ASSERT_TRUE(Files().SetFileAttributes("C:\\work\\readonly.txt", FILE_ATTRIBUTE_READONLY));
+    ASSERT_TRUE(Files().ForceDirectories("C:\\work\\folder"));
+    WriteFile("C:\\work\\held.txt", "held");
+    auto held = Files().CreateFile("C:\\work\\held.txt", GENERIC_READ, 0, Disposition::OpenExisting);
+    ASSERT_NE(held, nullptr);
+    struct Case
+    {
+        const char* from;
+        const char* to;
+        std::uint32_t flags;
+        std::uint32_t error;
+    };
+    const Case cases[] = {
+        {"C:\\work\\source.txt", "C:\\work\\readonly.txt", MOVEFILE_REPLACE_EXISTING, ERROR_ACCESS_DENIED},
+        {"C:\\work\\source.txt", "C:\\work\\folder", MOVEFILE_REPLACE_EXISTING, ERROR_ACCESS_DENIED},
+        {"C:\\work\\folder", "C:\\work\\readonly.txt", MOVEFILE_REPLACE_EXISTING, ERROR_ACCESS_DENIED},
+        {"C:\\work\\source.txt", "C:\\work\\held.txt", MOVEFILE_REPLACE_EXISTING, ERROR_SHARING_VIOLATION},
+        {"C:\\work\\source.txt", "C:\\work\\x.txt", 0x8, ERROR_INVALID_PARAMETER},
+        {"C:\\work\\missing.txt", "C:\\work\\readonly.txt", MOVEFILE_REPLACE_EXISTING, ERROR_FILE_NOT_FOUND},
+    };
+    for (const Case& c : cases) {
+        EXPECT_FALSE(Files().MoveFileEx(c.from, c.to, c.flags)) << "case: " << c.from << " -> " << c.to;
+        EXPECT_EQ(GetLastError(), c.error) << "case: " << c.from << " -> " << c.to;
+    }
+    EXPECT_EQ(ReadHostFile(Host("work/source.txt")), "source");
+    EXPECT_EQ(ReadHostFile(Host("work/readonly.txt")), "readonly");
+    EXPECT_EQ(ReadHostFile(Host("work/held.txt")), "held");
+}
+
 TEST_F(FileSystemOperationsTest, MoveFolderWithinADrive)
 {
     ASSERT_TRUE(Files().ForceDirectories("C:\\tree\\inner"));

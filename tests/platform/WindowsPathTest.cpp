@@ -93,6 +93,45 @@ TEST(WindowsPathTest, DrivePathsRootsAndSweepableFolders)
     }
 }
 
+TEST(WindowsPathTest, IsValidNewNameTakesOnlyOneSafeComponent)
+{
+    struct Case
+    {
+        const char* name;
+        bool valid;
+    };
+    const Case cases[] = {
+        {"Media Player", true},
+        {"a.b.c", true},
+        {"", false},
+        {".", false},
+        {"..", false},
+        {"a\\b", false},
+        {"a/b", false},
+        {"C:x", false},
+        {"a*", false},
+        {"a?", false},
+        {"a\"b", false},
+        {"<a>", false},
+        {"a|b", false},
+        {"tab\there", false},
+        {"name.", false},
+        {"name ", false},
+        {"CON", false},
+        {"nul.lxp", false},
+        {"Com1", false},
+        {"LPT9.txt", false},
+        {"CONSOLE", true},
+        {"COM0", true},
+        {"..\\Settings", false},
+        {"\x7f"
+         "del",
+         true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(IsValidNewName(c.name), c.valid) << "name = \"" << c.name << "\"";
+}
+
 TEST(WindowsPathTest, TrailingSeparators)
 {
     const struct

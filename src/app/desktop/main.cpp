@@ -4,6 +4,8 @@
 #include "cleaners/ui/FrmBrowserSettings.h"
 #include "cleaners/ui/FrmCookiesManager.h"
 #include "cleaners/ui/FrmIEURLManager.h"
+#include "cleaners/ui/FrmPlugginSettings.h"
+#include "cleaners/ui/FrmPlugginsWizard.h"
 #include "cleaners/ui/FrmProfilesFinder.h"
 #include "cleaners/ui/FrmWindowsSettings.h"
 #include "core/ui/ProgramEntry.h"
@@ -45,6 +47,10 @@ int main(int argc, char** argv)
     options.extraPages.emplace_back(lumexa::cleaners::ui::BrowserSettingsPage, NewBrowserSettings);
     options.extraPages.emplace_back(lumexa::cleaners::ui::WindowsSettingsPage,
                                     PageOf<lumexa::cleaners::ui::TFrmWindowsSettings>());
+    options.extraPages.emplace_back(lumexa::cleaners::ui::PluginsSettingsPage,
+                                    PageOf<lumexa::cleaners::ui::TFrmPlugginSettings>());
+    options.modalWindows.emplace_back(lumexa::core::ui::TNavAction::PluginsWizard,
+                                      [](QWidget* parent) { lumexa::cleaners::ui::TFrmPlugginsWizard::Open(parent); });
     options.modalWindows.emplace_back(lumexa::core::ui::TNavAction::ProfilesManager,
                                       [](QWidget* parent) { lumexa::cleaners::ui::TFrmProfilesFinder::Open(parent); });
     return lumexa::core::ui::RunLumexa(argc, argv, std::move(options));
