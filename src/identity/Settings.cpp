@@ -410,4 +410,18 @@ void TSettings::SetHomePage(const std::string& value)
     m_homePage = value;
 }
 
+std::string FormatDownloaded(std::uint64_t bytes)
+{
+    constexpr const char* Units[] = {"", " K", " M", " G", " T"};
+    double value = static_cast<double>(bytes);
+    int divisions = 0;
+    while (value > 500 && divisions < 4) {
+        value /= 1024;
+        ++divisions;
+    }
+    const int decimals = value >= 100 ? 0 : value >= 10 ? 1 : 2;
+    const platform::Locale locale = platform::Machine::Current().Clock().UserLocale();
+    return platform::FormatFixed(value, decimals, locale) + Units[divisions];
+}
+
 } // namespace lumexa::identity

@@ -48,6 +48,10 @@ enum class TSettingsAccess
     ReadOnly,
 };
 
+// "Total downloaded:" as the settings window shows it: 500 -> "500", 1536 -> "1.50 K",
+// 2,000,000 -> "1.91 M" (the machine's decimal separator).
+std::string FormatDownloaded(std::uint64_t bytes);
+
 class TSettings
 {
 public:

@@ -14,4 +14,8 @@ std::string HostName();
 // Empty when it cannot be read.
 std::string HostBootId();
 
+// The hardware address of the host's first network adapter (by name, loopback and all-zero
+// addresses left out) as Windows shows it: "AA-BB-CC-00-11-22". Empty when there is none.
+std::string HostMacAddress();
+
 } // namespace lumexa::platform

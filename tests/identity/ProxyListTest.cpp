@@ -344,3 +344,32 @@ TEST(ProxyUpdateUrlTest, TheServerTakesTheFileWithOrWithoutScheme)
 }
 
 } // namespace lumexa::test
+
+namespace lumexa::test {
+
+class DownloadedFormatTest : public MachineTest
+{
+};
+
+TEST_F(DownloadedFormatTest, TheUnitFollowsTheDivisionsAndTheDecimalsTheSize)
+{
+    struct TCase
+    {
+        std::uint64_t bytes;
+        const char* shown;
+    };
+    const TCase cases[] = {
+        {0, "0.00"},
+        {500, "500"},
+        {501, "0.49 K"},
+        {1536, "1.50 K"},
+        {20480, "20.0 K"},
+        {2000000, "1.91 M"},
+        {5ull << 40, "5.00 T"},
+        {1ull << 60, "1048576 T"},
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(identity::FormatDownloaded(c.bytes), c.shown) << c.bytes;
+}
+
+} // namespace lumexa::test

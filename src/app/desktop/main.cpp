@@ -1,3 +1,4 @@
+#include <memory>
 #include <utility>
 
 #include "cleaners/Cleaners.h"
@@ -11,6 +12,8 @@
 #include "core/ui/ProgramEntry.h"
 #include "filesecurity/ui/FrmDecryption.h"
 #include "filesecurity/ui/FrmEncryption.h"
+#include "identity/ui/FrmIPConcealer.h"
+#include "identity/ui/FrmIPConcealerSettings.h"
 
 namespace {
 
@@ -49,6 +52,16 @@ int main(int argc, char** argv)
                                     PageOf<lumexa::cleaners::ui::TFrmWindowsSettings>());
     options.extraPages.emplace_back(lumexa::cleaners::ui::PluginsSettingsPage,
                                     PageOf<lumexa::cleaners::ui::TFrmPlugginSettings>());
+    // The settings page works on the concealer window's objects: the window comes first.
+    auto concealer = std::make_shared<lumexa::identity::ui::TFrmIPConcealer*>(nullptr);
+    options.extraPages.emplace_back(lumexa::identity::ui::IPConcealerPage, [concealer](QWidget* parent) {
+        *concealer = new lumexa::identity::ui::TFrmIPConcealer(parent);
+        return static_cast<lumexa::core::ui::TFloatingForm*>(*concealer);
+    });
+    options.extraPages.emplace_back(lumexa::identity::ui::IPConcealerSettingsPage, [concealer](QWidget* parent) {
+        return static_cast<lumexa::core::ui::TFloatingForm*>(
+            new lumexa::identity::ui::TFrmIPConcealerSettings(**concealer, parent));
+    });
     options.modalWindows.emplace_back(lumexa::core::ui::TNavAction::PluginsWizard,
                                       [](QWidget* parent) { lumexa::cleaners::ui::TFrmPlugginsWizard::Open(parent); });
     options.modalWindows.emplace_back(lumexa::core::ui::TNavAction::ProfilesManager,
