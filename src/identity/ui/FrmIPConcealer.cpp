@@ -37,10 +37,9 @@ constexpr const char* ConcealerCaption = "strVCS_MESSAGE_HEADER005";
 
 bool AskConcealer(const std::string& text)
 {
-    return platform::Dialogs().MessageBox({text,
-                                           Msg(ConcealerCaption),
-                                           platform::MessageIcon::Question,
-                                           platform::MessageButtons::YesNo}) == platform::DialogResult::Yes;
+    return platform::Dialogs().MessageBox(
+               {text, Msg(ConcealerCaption), platform::MessageIcon::Question, platform::MessageButtons::YesNo}) ==
+           platform::DialogResult::Yes;
 }
 
 void InformConcealer(const std::string& text)
@@ -259,7 +258,12 @@ bool TFrmIPConcealer::Start()
         std::string names;
         for (const std::string& name : running)
             names += "\n" + name;
-        if (AskConcealer(Msg("strVCS_CAPTION534") + "\n" + names))
+        const bool close =
+            platform::Dialogs().MessageBox({Msg("strVCS_CAPTION534") + "\n" + names,
+                                            Msg("strVCS_CAPTION533"),
+                                            platform::MessageIcon::Question,
+                                            platform::MessageButtons::YesNo}) == platform::DialogResult::Yes;
+        if (close)
             m_proxifier->CloseBrowsers();
     }
     if (const platform::Status started = m_proxifier->SetActive(true); !started) {

@@ -19,6 +19,7 @@
 #include "identity/TcpSocket.h"
 #include "identity/ui/FrmIPConcealer.h"
 #include "identity/ui/FrmIPConcealerSettings.h"
+#include "platform/Processes.h"
 
 namespace lumexa::test {
 
@@ -26,8 +27,7 @@ using identity::ui::TFrmIPConcealer;
 using identity::ui::TFrmIPConcealerSettings;
 
 namespace {
-template <typename T>
-T* Find(QWidget& page, const char* name)
+template <typename T> T* Find(QWidget& page, const char* name)
 {
     T* widget = page.findChild<T*>(QString::fromLatin1(name));
     EXPECT_NE(widget, nullptr) << name;
@@ -111,8 +111,16 @@ TEST_F(ConcealerPagesTest, StartAndStopAndAPortThatIsNotSet)
     EXPECT_FALSE(page.Proxifier().Active());
     EXPECT_TRUE(Find<QPushButton>(page, "btnStart")->isEnabled());
 
+    // A running Firefox is offered to be closed first; "No" leaves it running.
+    machine().Processes().SetScripted(std::vector<platform::ProcessEntry>{{"firefox-esr", 42}});
+    dialogs().QueueAnswer(platform::DialogResult::No);
     page.Settings().SetLocalProxyPort(FreePort());
     ASSERT_TRUE(page.Start());
+    ASSERT_EQ(dialogs().Shown().size(), 1u);
+    EXPECT_EQ(dialogs().Shown()[0].caption, "IP Concealer - Running Browser Checker");
+    EXPECT_NE(dialogs().Shown()[0].text.find("\nMozilla Firefox"), std::string::npos);
+    EXPECT_TRUE(machine().Processes().IsRunning(42));
+    machine().Processes().SetScripted(std::nullopt);
     EXPECT_TRUE(page.Proxifier().Active());
     EXPECT_FALSE(Find<QPushButton>(page, "btnStart")->isEnabled());
     EXPECT_TRUE(Find<QPushButton>(page, "btnStop")->isEnabled());
