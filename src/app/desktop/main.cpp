@@ -1,4 +1,7 @@
+#include <memory>
 #include <utility>
+
+#include <QPointer>
 
 #include "cleaners/Cleaners.h"
 #include "cleaners/ui/FrmBrowserSettings.h"
@@ -7,6 +10,8 @@
 #include "cleaners/ui/FrmProfilesFinder.h"
 #include "cleaners/ui/FrmWindowsSettings.h"
 #include "core/ui/ProgramEntry.h"
+#include "disktools/ui/FormAbsoluteFilesWizard.h"
+#include "disktools/ui/FormTempOption.h"
 #include "filesecurity/ui/FrmDecryption.h"
 #include "filesecurity/ui/FrmEncryption.h"
 
@@ -45,6 +50,19 @@ int main(int argc, char** argv)
     options.extraPages.emplace_back(lumexa::cleaners::ui::BrowserSettingsPage, NewBrowserSettings);
     options.extraPages.emplace_back(lumexa::cleaners::ui::WindowsSettingsPage,
                                     PageOf<lumexa::cleaners::ui::TFrmWindowsSettings>());
+    // The obsolete files cleaner: its settings page first, so the wizard scans with what the
+    // page's controls hold.
+    auto tempOption = std::make_shared<QPointer<lumexa::disktools::ui::TFormTempOption>>();
+    options.extraPages.emplace_back(lumexa::disktools::ui::TempOptionPage, [tempOption](QWidget* parent) {
+        *tempOption = new lumexa::disktools::ui::TFormTempOption(parent);
+        return static_cast<lumexa::core::ui::TFloatingForm*>(*tempOption);
+    });
+    options.extraPages.emplace_back(lumexa::disktools::ui::AbsoluteFilesWizardPage, [tempOption](QWidget* parent) {
+        return static_cast<lumexa::core::ui::TFloatingForm*>(
+            new lumexa::disktools::ui::TFormAbsoluteFilesWizard(parent, [tempOption] {
+                return *tempOption ? (*tempOption)->Options() : lumexa::disktools::TTempOption::Load();
+            }));
+    });
     options.modalWindows.emplace_back(lumexa::core::ui::TNavAction::ProfilesManager,
                                       [](QWidget* parent) { lumexa::cleaners::ui::TFrmProfilesFinder::Open(parent); });
     return lumexa::core::ui::RunLumexa(argc, argv, std::move(options));
