@@ -9,6 +9,7 @@
 #include "cleaners/ui/FrmIEURLManager.h"
 #include "cleaners/ui/FrmProfilesFinder.h"
 #include "cleaners/ui/FrmWindowsSettings.h"
+#include "core/ui/FrmMain.h"
 #include "core/ui/ProgramEntry.h"
 #include "disktools/ui/FormAbsoluteFilesWizard.h"
 #include "disktools/ui/FormTempOption.h"
@@ -58,10 +59,16 @@ int main(int argc, char** argv)
         return static_cast<lumexa::core::ui::TFloatingForm*>(*tempOption);
     });
     options.extraPages.emplace_back(lumexa::disktools::ui::AbsoluteFilesWizardPage, [tempOption](QWidget* parent) {
-        return static_cast<lumexa::core::ui::TFloatingForm*>(
-            new lumexa::disktools::ui::TFormAbsoluteFilesWizard(parent, [tempOption] {
-                return *tempOption ? (*tempOption)->Options() : lumexa::disktools::TTempOption::Load();
-            }));
+        auto* wizard = new lumexa::disktools::ui::TFormAbsoluteFilesWizard(parent, [tempOption] {
+            return *tempOption ? (*tempOption)->Options() : lumexa::disktools::TTempOption::Load();
+        });
+        // A removal and leaving the page refresh the home page's summary.
+        if (auto* main = qobject_cast<lumexa::core::ui::TFrmMain*>(parent))
+            wizard->OnStatisticsChanged = [main = QPointer(main)] {
+                if (main)
+                    main->RefreshSummary();
+            };
+        return static_cast<lumexa::core::ui::TFloatingForm*>(wizard);
     });
     options.modalWindows.emplace_back(lumexa::core::ui::TNavAction::ProfilesManager,
                                       [](QWidget* parent) { lumexa::cleaners::ui::TFrmProfilesFinder::Open(parent); });
