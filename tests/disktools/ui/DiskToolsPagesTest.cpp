@@ -161,6 +161,15 @@ TEST_F(DiskToolsPagesTest, WizardScansHidesSortsAndRemoves)
     ASSERT_EQ(wizard.VisibleCount(), 3u);
     EXPECT_EQ(wizard.findChild<QLabel*>("lblTotal")->text().toStdString(), "Total 3 files");
 
+    // "View Selected File": a file no program opens gets the open-with dialog.
+    auto* tree = wizard.findChild<QTreeWidget*>("tvResults");
+    ASSERT_EQ(tree->topLevelItemCount(), 3);
+    for (int i = 0; i < tree->topLevelItemCount(); ++i)
+        tree->topLevelItem(i)->setSelected(tree->topLevelItem(i)->text(0) == "b.bak");
+    wizard.ViewSelected();
+    EXPECT_TRUE(JournalHas(R"(SHELLEXEC open "C:\Data\Junk\b.bak" -> 31)"));
+    EXPECT_TRUE(JournalHas(R"(SHELLEXEC open "rundll32.exe" shell32.dll, OpenAs_RunDLL "C:\Data\Junk\b.bak")"));
+
     // Sorting twice by size: ascending, then descending.
     wizard.SortBy(TFileColumn::Size);
     EXPECT_EQ(wizard.Results()[0].data.name, "b.bak");
