@@ -32,6 +32,7 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     AddProtectorCommands(app, context, dispatch);
     AddDaemonCommands(app, context, dispatch);
     AddPluginsCommands(app, context, dispatch);
+    AddDiskToolsCommands(app, context, dispatch);
 
     std::vector<std::string> reversed(args.rbegin(), args.rend());
     try {

@@ -60,5 +60,6 @@ void AddScheduleCommands(CLI::App& app, TCliContext& context, TCliDispatch& disp
 void AddProtectorCommands(CLI::App& app, TCliContext& context, TCliDispatch& dispatch);
 void AddDaemonCommands(CLI::App& app, TCliContext& context, TCliDispatch& dispatch);
 void AddPluginsCommands(CLI::App& app, TCliContext& context, TCliDispatch& dispatch);
+void AddDiskToolsCommands(CLI::App& app, TCliContext& context, TCliDispatch& dispatch);
 
 } // namespace lumexa::app

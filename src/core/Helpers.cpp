@@ -315,6 +315,32 @@ std::vector<std::string> SplitList(std::string_view text, char delimiter)
     return list;
 }
 
+std::string JoinList(const std::vector<std::string>& list, char delimiter)
+{
+    std::string text;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        if (i > 0)
+            text += delimiter;
+        const std::string& entry = list[i];
+        // An empty entry is quoted too: unquoted it would vanish as an empty last piece.
+        const bool quote = entry.empty() || std::any_of(entry.begin(), entry.end(), [&](char c) {
+                               return static_cast<unsigned char>(c) <= ' ' || c == delimiter || c == '"';
+                           });
+        if (!quote) {
+            text += entry;
+            continue;
+        }
+        text += '"';
+        for (char c : entry) {
+            if (c == '"')
+                text += '"';
+            text += c;
+        }
+        text += '"';
+    }
+    return text;
+}
+
 bool IsUnderFolder(std::string_view path, std::string_view folder)
 {
     const std::vector<std::string> folderParts = PathComponents(folder);

@@ -47,6 +47,10 @@ std::string ExcludeTrailingSlash(std::string_view path);
 // An empty last piece (text ending in the delimiter, or empty text) is not added; a quoted
 // empty piece ("") is.
 std::vector<std::string> SplitList(std::string_view text, char delimiter);
+// The writer SplitList reads back: entries joined by `delimiter`; an entry that is empty or
+// holds a blank or control character, the delimiter or a double quote is written in double
+// quotes with inner quotes doubled, so SplitList(JoinList(list, d), d) == list for every list.
+std::string JoinList(const std::vector<std::string>& list, char delimiter);
 
 // True when every "\"-separated component of `folder` (at least one; a trailing "\" adds
 // none) equals the component of `path` at the same position, exactly, case included. A path

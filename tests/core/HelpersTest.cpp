@@ -223,6 +223,30 @@ TEST(PathHelpersTest, SplitListHonoursQuotesAndDropsAnEmptyLastPiece)
         EXPECT_EQ(SplitList(c.text, c.delimiter), c.expected) << "text = " << c.text;
 }
 
+TEST(PathHelpersTest, JoinListWritesWhatSplitListReadsBack)
+{
+    const struct
+    {
+        std::vector<std::string> list;
+        char delimiter;
+        const char* expected;
+    } cases[] = {
+        {{"*.tmp", "*.bak"}, ',', "*.tmp,*.bak"},
+        {{R"(D:\Old, misc)", R"(C:\Temp)"}, ',', R"("D:\Old, misc",C:\Temp)"},
+        {{R"(C:\Program Files)"}, ',', R"("C:\Program Files")"},
+        {{R"(say "hi")"}, ',', R"("say ""hi""")"},
+        {{"a", ""}, ',', R"(a,"")"},
+        {{""}, ',', R"("")"},
+        {{}, ',', ""},
+        {{"a;b", "c"}, ';', R"("a;b";c)"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(JoinList(c.list, c.delimiter), c.expected);
+        EXPECT_EQ(SplitList(JoinList(c.list, c.delimiter), c.delimiter), c.list)
+            << "first = " << (c.list.empty() ? "" : c.list[0]);
+    }
+}
+
 TEST(PathHelpersTest, IsUnderFolderComparesWholeComponents)
 {
     const struct

@@ -1,6 +1,8 @@
 #include <memory>
 #include <utility>
 
+#include <QPointer>
+
 #include "cleaners/Cleaners.h"
 #include "cleaners/ui/FrmBrowserSettings.h"
 #include "cleaners/ui/FrmCookiesManager.h"
@@ -9,7 +11,10 @@
 #include "cleaners/ui/FrmPlugginsWizard.h"
 #include "cleaners/ui/FrmProfilesFinder.h"
 #include "cleaners/ui/FrmWindowsSettings.h"
+#include "core/ui/FrmMain.h"
 #include "core/ui/ProgramEntry.h"
+#include "disktools/ui/FormAbsoluteFilesWizard.h"
+#include "disktools/ui/FormTempOption.h"
 #include "filesecurity/ui/FrmDecryption.h"
 #include "filesecurity/ui/FrmEncryption.h"
 #include "identity/ui/FrmIPConcealer.h"
@@ -64,6 +69,25 @@ int main(int argc, char** argv)
     });
     options.modalWindows.emplace_back(lumexa::core::ui::TNavAction::PluginsWizard,
                                       [](QWidget* parent) { lumexa::cleaners::ui::TFrmPlugginsWizard::Open(parent); });
+    // The obsolete files cleaner: its settings page first, so the wizard scans with what the
+    // page's controls hold.
+    auto tempOption = std::make_shared<QPointer<lumexa::disktools::ui::TFormTempOption>>();
+    options.extraPages.emplace_back(lumexa::disktools::ui::TempOptionPage, [tempOption](QWidget* parent) {
+        *tempOption = new lumexa::disktools::ui::TFormTempOption(parent);
+        return static_cast<lumexa::core::ui::TFloatingForm*>(*tempOption);
+    });
+    options.extraPages.emplace_back(lumexa::disktools::ui::AbsoluteFilesWizardPage, [tempOption](QWidget* parent) {
+        auto* wizard = new lumexa::disktools::ui::TFormAbsoluteFilesWizard(parent, [tempOption] {
+            return *tempOption ? (*tempOption)->Options() : lumexa::disktools::TTempOption::Load();
+        });
+        // A removal and leaving the page refresh the home page's summary.
+        if (auto* main = qobject_cast<lumexa::core::ui::TFrmMain*>(parent))
+            wizard->OnStatisticsChanged = [main = QPointer(main)] {
+                if (main)
+                    main->RefreshSummary();
+            };
+        return static_cast<lumexa::core::ui::TFloatingForm*>(wizard);
+    });
     options.modalWindows.emplace_back(lumexa::core::ui::TNavAction::ProfilesManager,
                                       [](QWidget* parent) { lumexa::cleaners::ui::TFrmProfilesFinder::Open(parent); });
     return lumexa::core::ui::RunLumexa(argc, argv, std::move(options));

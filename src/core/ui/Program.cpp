@@ -1,5 +1,6 @@
 #include "core/ui/Program.h"
 
+#include "core/ConfirmFlag.h"
 #include "core/Items.h"
 #include "core/MessageTable.h"
 #include "core/SettingsManager.h"
@@ -101,6 +102,8 @@ void TProgram::CreateWindows()
 {
     // The main window first: its creation loads the texts the other windows show.
     m_main = std::make_unique<TFrmMain>();
+    // The disk cleaners' confirm flag is read once, when the main window is created.
+    ReadConfirmFlag();
     m_errorDialog = std::make_unique<TErrorDialog>(m_main.get());
     TApplication::SetErrorHandler(
         [dialog = m_errorDialog.get()](const std::string& text) { dialog->ShowError(QString::fromStdString(text)); });

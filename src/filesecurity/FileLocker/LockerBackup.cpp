@@ -386,7 +386,7 @@ platform::Result<TBackup> TLockerBackup::CreateAt(const std::string& archive, co
         const std::optional<platform::FileTimes> times = fs.GetFileTimes(path);
         if (!size || !times)
             return abandon("cannot read " + path + " (" + LastErrorText() + ")");
-        std::string name = BackupEntryName(path);
+        std::string name = EntryName ? EntryName(path) : BackupEntryName(path);
         // The same path on another drive keeps its drive letter as a first folder.
         if (!names.insert(platform::FoldCase(name)).second)
             name = path.substr(0, 1) + "/" + name;
@@ -402,7 +402,8 @@ platform::Result<TBackup> TLockerBackup::CreateAt(const std::string& archive, co
         }
         const auto [date, time] = DosDateTime(times->lastWriteTime);
         const auto entry = static_cast<zip_uint64_t>(index);
-        if (zip_set_file_compression(zip, entry, ZIP_CM_DEFLATE, 0) != 0 ||
+        const bool store = StoreUncompressed && StoreUncompressed(path);
+        if (zip_set_file_compression(zip, entry, store ? ZIP_CM_STORE : ZIP_CM_DEFLATE, 0) != 0 ||
             zip_file_set_dostime(zip, entry, time, date, 0) != 0)
             return abandon("cannot add " + path + " to " + archive + " (" + zip_strerror(zip) + ")");
     }

@@ -45,6 +45,10 @@ public:
     // Called while a file is read into the archive: its position in the list and how much of
     // it is done (0..100). Runs on the caller's thread.
     std::function<void(std::size_t file, int percent)> OnProgress;
+    // Optional, for other users of the writer (the disk tools' backups): the entry name of a
+    // path instead of BackupEntryName, and which files are stored without compression.
+    std::function<std::string(const std::string& path)> EntryName;
+    std::function<bool(const std::string& path)> StoreUncompressed;
 
     // Archives `files` (Windows paths; symbolic links among them are left out) into LockerBackupPath(now of the
     // machine's clock), creating "LockerBackups" and any missing parent. An empty list writes nothing.
