@@ -91,6 +91,11 @@ std::uint64_t TBaseContainer::GetRequiredContainerSize(std::uint64_t) const
     return kAnySize;
 }
 
+std::uint64_t TBaseContainer::LargestFit() const
+{
+    return GetCapacity();
+}
+
 std::string TBaseContainer::TypeName() const
 {
     return core::Msg("strFH_CAPTION023");
@@ -254,11 +259,31 @@ platform::Result<std::size_t> TBaseContainer::ExtractArchive(const std::string& 
     return count;
 }
 
+namespace {
+
+// ".BMP" of "C:\a.BMP", "" of "C:\a".
+std::string ExtensionOf(const std::string& path)
+{
+    const std::string name = platform::FileNameOf(path);
+    const std::size_t dot = name.find_last_of('.');
+    return dot == std::string::npos ? std::string() : name.substr(dot);
+}
+
+} // namespace
+
+std::string HideOutputName(const std::string& chosen, const std::string& carrierPath)
+{
+    const bool caseMatters = chosen.size() >= 2 && chosen[1] == ':' && (chosen[0] == 'Z' || chosen[0] == 'z');
+    std::string name = caseMatters ? chosen : platform::LowerCase(chosen);
+    const std::string extension = platform::LowerCase(ExtensionOf(carrierPath));
+    if (platform::LowerCase(ExtensionOf(name)) != extension)
+        name += extension;
+    return name;
+}
+
 std::unique_ptr<TBaseContainer> CreateContainer(const std::string& carrierPath)
 {
-    const std::string name = platform::FileNameOf(carrierPath);
-    const std::size_t dot = name.find_last_of('.');
-    const std::string extension = dot == std::string::npos ? std::string() : platform::UpperCase(name.substr(dot));
+    const std::string extension = platform::UpperCase(ExtensionOf(carrierPath));
     if (extension == ".BMP")
         return std::make_unique<TBmpContainer>(carrierPath);
     if (extension == ".WAV")

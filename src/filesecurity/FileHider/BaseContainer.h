@@ -59,6 +59,9 @@ public:
     // The carrier size needed for a payload (kAnySize: unknown).
     virtual std::uint64_t GetRequiredContainerSize(std::uint64_t payloadSize) const;
     virtual std::string TypeName() const;
+    // The largest payload that really fits at the current quality; it differs from GetCapacity
+    // where the designed figure overstates or understates what the carrier holds.
+    virtual std::uint64_t LargestFit() const;
 
     // Hides the payload file in a new carrier at `outputPath`. The output is written under a
     // temporary name beside it and renamed into place only when complete; an existing output is
@@ -106,6 +109,12 @@ private:
     TUnhideState m_state = TUnhideState::Nothing;
     bool m_encrypted = false;
 };
+
+// The name a new carrier is saved under, as the hide window forms it from the name chosen: lower-
+// cased (except on drive Z:, the host's own file system, where case matters), and followed by the
+// carrier's extension, lower-cased, when its own extension differs from it ("C:\Out\Pic" for a
+// carrier "a.BMP" gives "c:\out\pic.bmp").
+std::string HideOutputName(const std::string& chosen, const std::string& carrierPath);
 
 // The container class a carrier's extension chooses (".BMP", ".WAV", ".JPEG", ".JPG", in any
 // case), not yet loaded; nullptr for any other extension.

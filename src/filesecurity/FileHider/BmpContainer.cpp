@@ -256,6 +256,14 @@ std::uint64_t TBmpContainer::GetRequiredContainerSize(std::uint64_t payloadSize)
     return (payloadSize * 8 + quality - 1) / quality + m_overhead + 5;
 }
 
+std::uint64_t TBmpContainer::LargestFit() const
+{
+    if (!m_loaded || m_image.pixels.size() < kStreamStart)
+        return 0;
+    const std::uint64_t bits = (m_image.pixels.size() - kStreamStart) * static_cast<std::uint64_t>(m_quality);
+    return bits < 32 ? 0 : std::min<std::uint64_t>((bits - 32) / 8, UINT32_MAX);
+}
+
 std::string TBmpContainer::TypeName() const
 {
     return "BMP";

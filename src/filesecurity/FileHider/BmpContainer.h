@@ -44,6 +44,7 @@ public:
     std::string GetFileFilter() const override;
     std::uint64_t GetRequiredContainerSize(std::uint64_t payloadSize) const override;
     std::string TypeName() const override;
+    std::uint64_t LargestFit() const override;
 
     // Whether `length` payload bytes fit at `quality` (the designed capacity overstates it by
     // up to a few bits from quality 3 on, since the header pixel holds more than 5 bytes' worth).

@@ -1,5 +1,6 @@
 #include "filesecurity/FileHider/JpegContainer.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "core/MessageTable.h"
@@ -91,6 +92,11 @@ std::string TJpegContainer::GetFileFilter() const
 std::uint64_t TJpegContainer::GetRequiredContainerSize(std::uint64_t) const
 {
     return 630;
+}
+
+std::uint64_t TJpegContainer::LargestFit() const
+{
+    return UINT32_MAX; // the trailer's length field
 }
 
 std::string TJpegContainer::TypeName() const

@@ -36,6 +36,7 @@ public:
     std::string GetFileFilter() const override;
     std::uint64_t GetRequiredContainerSize(std::uint64_t payloadSize) const override;
     std::string TypeName() const override;
+    std::uint64_t LargestFit() const override;
 
 protected:
     platform::Status WriteCarrier(platform::FileHandle& payload,

@@ -1,5 +1,6 @@
 #include "filesecurity/FileHider/WavContainer.h"
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 #include <vector>
@@ -194,6 +195,14 @@ std::uint64_t TWavContainer::GetRequiredContainerSize(std::uint64_t payloadSize)
     const auto quality = static_cast<std::uint64_t>(m_quality);
     const auto bits = static_cast<std::uint64_t>(m_loaded ? m_info.bitsPerSample : 16);
     return (payloadSize * bits + quality - 1) / quality + 52;
+}
+
+std::uint64_t TWavContainer::LargestFit() const
+{
+    if (!m_loaded || m_info.samples < kHeaderSamples)
+        return 0;
+    const std::uint64_t bits = (m_info.samples - kHeaderSamples) * static_cast<std::uint64_t>(m_quality);
+    return bits < 32 ? 0 : std::min<std::uint64_t>((bits - 32) / 8, UINT32_MAX);
 }
 
 std::string TWavContainer::TypeName() const

@@ -39,6 +39,7 @@ public:
     std::string GetFileFilter() const override;
     std::uint64_t GetRequiredContainerSize(std::uint64_t payloadSize) const override;
     std::string TypeName() const override;
+    std::uint64_t LargestFit() const override;
 
     // Whether `length` payload bytes fit at `quality` in the samples there are (the designed
     // capacity overstates it above quality 4).
