@@ -6,13 +6,14 @@
 #   steghide         `steghide embed -e none` and `steghide extract` of the same payload in the
 #                    same carriers (its own default compression left on, as the command reads)
 # Carriers: a 24-bit bitmap of 3000 x 2000 and a 16-bit stereo 44.1 kHz wave of 60 s with the
-# plain 44-byte header, both of random samples; payloads of random bytes: 1 MiB, which steghide
+# plain 44-byte header, both of random samples. Payloads of random bytes: 1 MiB, which steghide
 # refuses in both carriers (its capacity is about 732 KB in the bitmap and 323 KB in the wave;
-# the refusal is printed), and 32 KiB, the largest power of two steghide 0.5.1 embeds in this
-# bitmap without crashing (64 KiB and more end in a segmentation fault, also printed). Prints the medians of RUNS runs in ms and in MB/s of payload (10^6 bytes per
-# second), and the ratios steghide / hider (above 1: the hider is faster). The algorithms differ: steghide spreads the
-# payload over the carrier by a graph matching that changes as few samples as it can; the hider
-# writes the low bits of consecutive bytes.
+# the refusal is printed), and 32 KiB, the largest power of two steghide 0.5.1 embedded in such
+# a bitmap without crashing (64 KiB and 256 KiB ended in a segmentation fault, printed when it
+# happens). Prints the medians of RUNS runs in ms and in MB/s of payload (10^6 bytes per
+# second), and the ratios steghide / hider (above 1: the hider is faster). The algorithms
+# differ: steghide spreads the payload over the carrier by a graph matching that changes as few
+# samples as it can; the hider writes the low bits of consecutive bytes.
 #
 # Usage: bench/hide-vs-steghide.sh HIDE_BENCH [FOLDER] [RUNS]
 #   HIDE_BENCH  the binary (build/<dir>/bench/hide_bench with the bench preset)
