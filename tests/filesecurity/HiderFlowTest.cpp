@@ -352,6 +352,25 @@ TEST_F(HiderFlowTest, SizesAreFormattedAsTheHiderShowsThem)
         EXPECT_EQ(FormatHiderSize(c.size), c.text) << "bytes = " << c.size;
 }
 
+TEST_F(HiderFlowTest, TheOutputNameIsLowerCasedAndGetsTheCarriersExtensionWhenItsOwnDiffers)
+{
+    struct Case
+    {
+        const char* chosen;
+        const char* carrier;
+        const char* name;
+    } cases[] = {
+        {R"(C:\Out\Pic)", R"(C:\In\a.BMP)", R"(c:\out\pic.bmp)"},
+        {R"(C:\Out\pic.BMP)", R"(C:\In\a.bmp)", R"(c:\out\pic.bmp)"},
+        {R"(C:\Out\pic.jpeg)", R"(C:\In\a.jpg)", R"(c:\out\pic.jpeg.jpg)"},
+        {R"(C:\Out.d\pic)", R"(C:\In\a.wav)", R"(c:\out.d\pic.wav)"},
+        {R"(Z:\home\Ann\Pic)", R"(C:\In\a.BMP)", R"(Z:\home\Ann\Pic.bmp)"}, // case matters on the host
+        {R"(z:\home\Ann\Pic.Wav)", R"(C:\In\a.wav)", R"(z:\home\Ann\Pic.Wav)"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(HideOutputName(c.chosen, c.carrier), c.name) << "chosen: " << c.chosen;
+}
+
 TEST_F(HiderFlowTest, TemporaryNamesAreFreeNamesInTheTemporaryFolder)
 {
     const platform::Result<std::string> name = MakeTempName();
