@@ -33,6 +33,7 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     AddDaemonCommands(app, context, dispatch);
     AddPluginsCommands(app, context, dispatch);
     AddDiskToolsCommands(app, context, dispatch);
+    AddHiderCommands(app, context, dispatch);
 
     std::vector<std::string> reversed(args.rbegin(), args.rend());
     try {

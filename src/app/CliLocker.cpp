@@ -44,44 +44,6 @@ struct TLockArgs
     std::vector<std::string> paths;
 };
 
-// A catalogue position from a display name (exact, then ignoring case) or an index.
-template <class TCatalogue>
-std::optional<std::size_t> FindInCatalogue(const TCatalogue& catalogue, const std::string& name)
-{
-    for (std::size_t i = 0; i < catalogue.size(); ++i)
-        if (catalogue[i].name == name)
-            return i;
-    for (std::size_t i = 0; i < catalogue.size(); ++i)
-        if (platform::LowerCase(std::string(catalogue[i].name)) == platform::LowerCase(name))
-            return i;
-    if (!name.empty() && name.find_first_not_of("0123456789") == std::string::npos && name.size() < 4) {
-        const std::size_t index = static_cast<std::size_t>(std::atoi(name.c_str()));
-        if (index < catalogue.size())
-            return index;
-    }
-    return std::nullopt;
-}
-
-// The password: the file's or standard input's content without one trailing line break.
-std::optional<std::string> ReadPassword(TCliContext& context, const TLockArgs& args)
-{
-    std::string text;
-    if (args.passwordStdin) {
-        text.assign(std::istreambuf_iterator<char>(context.in), std::istreambuf_iterator<char>());
-    } else {
-        platform::FileSystem& files = Machine::Current().Files();
-        const std::optional<std::string> content = files.ReadWholeFile(files.FromUserPath(args.passwordFile));
-        if (!content)
-            return std::nullopt;
-        text = *content;
-    }
-    if (text.ends_with("\r\n"))
-        text.resize(text.size() - 2);
-    else if (text.ends_with('\n'))
-        text.pop_back();
-    return text;
-}
-
 // Runs one worker over `rows` and waits for it; false when it ended the run early.
 template <class TWorker>
 bool RunWorker(TCliContext& context,
@@ -143,7 +105,7 @@ int LockOrUnlock(TCliContext& context, const TLockArgs& args, TLockMode mode)
         return context.Fail("no hash named " + args.hash + " (see: lumexa-cli ciphers)");
     if (args.passwordFile.empty() && !args.passwordStdin)
         return context.Fail("give the password with --password-file FILE or --password-stdin");
-    const std::optional<std::string> password = ReadPassword(context, args);
+    const std::optional<std::string> password = ReadPassword(context, args.passwordFile, args.passwordStdin);
     if (!password)
         return context.Fail("cannot read the password file " + args.passwordFile);
     if (password->empty())

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdlib>
 #include <iosfwd>
 #include <memory>
 #include <optional>
@@ -8,6 +10,7 @@
 #include <CLI/CLI.hpp>
 
 #include "platform/Machine.h"
+#include "platform/Text.h"
 
 // What the command groups of lumexa-cli share: the streams, the chosen machine, and failure
 // reporting. Each group registers its subcommands on the root app and runs them when chosen.
@@ -45,6 +48,29 @@ struct TCliDispatch
     }
 };
 
+// A catalogue position (the locker's and the hider's ciphers and hashes) from a display name
+// (exact, then ignoring case) or an index.
+template <class TCatalogue>
+std::optional<std::size_t> FindInCatalogue(const TCatalogue& catalogue, const std::string& name)
+{
+    for (std::size_t i = 0; i < catalogue.size(); ++i)
+        if (catalogue[i].name == name)
+            return i;
+    for (std::size_t i = 0; i < catalogue.size(); ++i)
+        if (platform::LowerCase(std::string(catalogue[i].name)) == platform::LowerCase(name))
+            return i;
+    if (!name.empty() && name.find_first_not_of("0123456789") == std::string::npos && name.size() < 4) {
+        const std::size_t index = static_cast<std::size_t>(std::atoi(name.c_str()));
+        if (index < catalogue.size())
+            return index;
+    }
+    return std::nullopt;
+}
+
+// A password from a file of the machine (a Windows or host path) or from standard input, without
+// one trailing line break; nullopt when the file cannot be read.
+std::optional<std::string> ReadPassword(TCliContext& context, const std::string& passwordFile, bool fromStdin);
+
 void AddMachineCommands(CLI::App& app, TCliContext& context, TCliDispatch& dispatch);
 void AddRegistryCommands(CLI::App& app, TCliContext& context, TCliDispatch& dispatch);
 void AddSettingsCommands(CLI::App& app, TCliContext& context, TCliDispatch& dispatch);
@@ -61,5 +87,6 @@ void AddProtectorCommands(CLI::App& app, TCliContext& context, TCliDispatch& dis
 void AddDaemonCommands(CLI::App& app, TCliContext& context, TCliDispatch& dispatch);
 void AddPluginsCommands(CLI::App& app, TCliContext& context, TCliDispatch& dispatch);
 void AddDiskToolsCommands(CLI::App& app, TCliContext& context, TCliDispatch& dispatch);
+void AddHiderCommands(CLI::App& app, TCliContext& context, TCliDispatch& dispatch);
 
 } // namespace lumexa::app

@@ -17,6 +17,8 @@
 #include "disktools/ui/FormTempOption.h"
 #include "filesecurity/ui/FrmDecryption.h"
 #include "filesecurity/ui/FrmEncryption.h"
+#include "filesecurity/ui/HideFilesForm.h"
+#include "filesecurity/ui/UnHideFilesForm.h"
 #include "identity/ui/FrmIPConcealer.h"
 #include "identity/ui/FrmIPConcealerSettings.h"
 
@@ -52,6 +54,10 @@ int main(int argc, char** argv)
                                     PageOf<lumexa::filesecurity::ui::TfrmDecryption>());
     options.extraPages.emplace_back(lumexa::filesecurity::ui::EncryptionPage,
                                     PageOf<lumexa::filesecurity::ui::TfrmEncryption>());
+    options.extraPages.emplace_back(lumexa::filesecurity::ui::HideFilesPage,
+                                    PageOf<lumexa::filesecurity::ui::THideFilesForm>());
+    options.extraPages.emplace_back(lumexa::filesecurity::ui::UnHideFilesPage,
+                                    PageOf<lumexa::filesecurity::ui::TUnHideFilesForm>());
     options.extraPages.emplace_back(lumexa::cleaners::ui::BrowserSettingsPage, NewBrowserSettings);
     options.extraPages.emplace_back(lumexa::cleaners::ui::WindowsSettingsPage,
                                     PageOf<lumexa::cleaners::ui::TFrmWindowsSettings>());
