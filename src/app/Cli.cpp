@@ -31,6 +31,7 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     AddScheduleCommands(app, context, dispatch);
     AddProtectorCommands(app, context, dispatch);
     AddDaemonCommands(app, context, dispatch);
+    AddDiskCleanCommands(app, context, dispatch);
 
     std::vector<std::string> reversed(args.rbegin(), args.rend());
     try {

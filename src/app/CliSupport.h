@@ -57,5 +57,6 @@ void AddBrowserCommands(CLI::App& app, TCliContext& context, TCliDispatch& dispa
 void AddScheduleCommands(CLI::App& app, TCliContext& context, TCliDispatch& dispatch);
 void AddProtectorCommands(CLI::App& app, TCliContext& context, TCliDispatch& dispatch);
 void AddDaemonCommands(CLI::App& app, TCliContext& context, TCliDispatch& dispatch);
+void AddDiskCleanCommands(CLI::App& app, TCliContext& context, TCliDispatch& dispatch);
 
 } // namespace lumexa::app

@@ -64,4 +64,10 @@ void TStopSignals::Wait() const
         ;
 }
 
+bool TStopSignals::WaitFor(int milliseconds) const
+{
+    pollfd p{g_stopPipe[0], POLLIN, 0};
+    return ::poll(&p, 1, milliseconds) > 0 && (p.revents & POLLIN);
+}
+
 } // namespace lumexa::app

@@ -18,6 +18,8 @@ public:
     bool Ok() const;
     // Returns once a stop signal has come.
     void Wait() const;
+    // True when a stop signal has come, waiting for one at most `milliseconds`.
+    bool WaitFor(int milliseconds) const;
 
 private:
     struct Saved;
