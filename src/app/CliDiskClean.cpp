@@ -111,27 +111,11 @@ int Shred(TCliContext& context, const TDiskCleanArgs& args)
     return 0;
 }
 
-// One line of what the wipe will fill, per drive.
-std::string FillLine(const std::string& root)
-{
-    platform::FileSystem& files = Machine::Current().Files();
-    const core::TDriveInfo info(root);
-    const std::uint64_t free = info.GetFreeBytes();
-    std::string line = root + "  " + core::FormatSize(free) + " (" + diskclean::GroupDigits(free) + " bytes) free";
-    const auto drive =
-        std::find_if(files.Drives().begin(), files.Drives().end(), [&](const auto& d) { return d.letter == root[0]; });
-    if (drive != files.Drives().end() && drive->capacity != 0)
-        line += " on the machine's virtual drive";
-    else
-        line += " on the file system mounted at " + files.GetVolumeMountPoint(root).value_or("?");
-    return line;
-}
-
 bool Confirmed(TCliContext& context, const std::vector<std::string>& roots)
 {
-    context.err << "The wipe fills and overwrites the free space of:\n";
+    context.err << core::Msg("strLX_CAPTION960") << "\n";
     for (const std::string& root : roots)
-        context.err << "  " << FillLine(root) << "\n";
+        context.err << "  " << diskclean::FillConfirmationLine(root) << "\n";
     context.err << core::Msg("strQRZ_MESSAGE506") << "\n" << core::Msg("strQRZ_MESSAGE507") << " [y/N] " << std::flush;
     std::string answer;
     if (!std::getline(context.in, answer))

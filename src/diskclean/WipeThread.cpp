@@ -4,6 +4,7 @@
 
 #include "core/DriveInfo.h"
 #include "core/MessageTable.h"
+#include "core/SecureDeleteHelpers.h"
 #include "platform/FileSystem.h"
 #include "platform/LastError.h"
 #include "platform/Machine.h"
@@ -110,6 +111,21 @@ bool IsFillFileName(std::string_view name)
         return false;
     const std::string_view stamp = name.substr(5, digits);
     return std::all_of(stamp.begin(), stamp.end(), IsDigit);
+}
+
+std::string FillConfirmationLine(std::string_view text)
+{
+    const std::string root = DriveRootOf(text).value_or(std::string(text));
+    platform::FileSystem& files = Files();
+    const core::TDriveInfo info(root);
+    const std::uint64_t free = info.GetFreeBytes();
+    const std::string size = core::FormatSize(free) + " (" + GroupDigits(free) + " bytes)";
+    const auto& drives = files.Drives();
+    const auto drive =
+        std::find_if(drives.begin(), drives.end(), [&](const platform::DriveConfig& d) { return d.letter == root[0]; });
+    if (drive != drives.end() && drive->capacity != 0)
+        return core::Msg("strLX_CAPTION961", {root, size});
+    return core::Msg("strLX_CAPTION962", {root, size, files.GetVolumeMountPoint(root).value_or("?")});
 }
 
 platform::Status WipeableDrive(std::string_view text)

@@ -57,6 +57,10 @@ std::string FillFileName(platform::TDateTime time);
 // clean-up deletes.
 bool IsFillFileName(std::string_view name);
 
+// What a wipe of the drive will fill, for the confirmation: the root, the free space and, for a
+// host folder, the mount point of the file system it fills.
+std::string FillConfirmationLine(std::string_view root);
+
 // Whether the wiper may fill a drive: a fixed or removable drive whose free space is its own (a
 // virtual volume, or a host folder that is the root of a mount). The reason otherwise.
 platform::Status WipeableDrive(std::string_view root);

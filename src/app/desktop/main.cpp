@@ -6,7 +6,10 @@
 #include "cleaners/ui/FrmIEURLManager.h"
 #include "cleaners/ui/FrmProfilesFinder.h"
 #include "cleaners/ui/FrmWindowsSettings.h"
+#include "core/ui/FrmMain.h"
 #include "core/ui/ProgramEntry.h"
+#include "diskclean/ui/FrmDiskWiper.h"
+#include "diskclean/ui/FrmFileShredder.h"
 #include "filesecurity/ui/FrmDecryption.h"
 #include "filesecurity/ui/FrmEncryption.h"
 
@@ -30,6 +33,18 @@ lumexa::core::ui::TFloatingForm* NewBrowserSettings(QWidget* parent)
     return page;
 }
 
+// The file shredder, whose jobs change the statistics the home page shows.
+lumexa::core::ui::TFloatingForm* NewFileShredder(QWidget* parent)
+{
+    auto* page = new lumexa::diskclean::ui::TFrmFileShredder(parent);
+    if (auto* main = qobject_cast<lumexa::core::ui::TFrmMain*>(parent))
+        QObject::connect(page,
+                         &lumexa::diskclean::ui::TFrmFileShredder::StatisticsChanged,
+                         main,
+                         &lumexa::core::ui::TFrmMain::RefreshSummary);
+    return page;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -45,6 +60,9 @@ int main(int argc, char** argv)
     options.extraPages.emplace_back(lumexa::cleaners::ui::BrowserSettingsPage, NewBrowserSettings);
     options.extraPages.emplace_back(lumexa::cleaners::ui::WindowsSettingsPage,
                                     PageOf<lumexa::cleaners::ui::TFrmWindowsSettings>());
+    options.extraPages.emplace_back(lumexa::diskclean::ui::FileShredderPage, NewFileShredder);
+    options.extraPages.emplace_back(lumexa::diskclean::ui::DiskWiperPage,
+                                    PageOf<lumexa::diskclean::ui::TFrmDiskWiper>());
     options.modalWindows.emplace_back(lumexa::core::ui::TNavAction::ProfilesManager,
                                       [](QWidget* parent) { lumexa::cleaners::ui::TFrmProfilesFinder::Open(parent); });
     return lumexa::core::ui::RunLumexa(argc, argv, std::move(options));
