@@ -155,7 +155,6 @@ platform::Status WipeableDrive(std::string_view text)
 
 TWipeThread::TWipeThread()
     : core::TSecureCleaner(core::SecureDeleteSourceDriveCleaner)
-    , m_loadProfile(true)
 {}
 
 TWipeThread::TWipeThread(const core::TSecureDeleteOptions& options)

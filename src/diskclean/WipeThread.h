@@ -68,7 +68,8 @@ platform::Status WipeableDrive(std::string_view root);
 class TWipeThread : public core::TSecureCleaner
 {
 public:
-    // With the disk wiper's profile (the DriveCleaner key), loaded again when the run starts.
+    // With the disk wiper's profile (the DriveCleaner key), loaded as the run is created, so the
+    // overwrite buffer and the method agree.
     TWipeThread();
     // With options given by the caller (the command line's --method); nothing is loaded.
     explicit TWipeThread(const core::TSecureDeleteOptions& options);
@@ -113,7 +114,6 @@ private:
     void Report(std::uint8_t state, int percent);
     void CountWrite(std::uint64_t startFree, std::uint64_t freeNow);
 
-    bool m_loadProfile = false;
     std::vector<int> m_results;
     std::vector<std::string> m_fillFiles;
     std::string m_currentDrive;
