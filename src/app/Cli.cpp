@@ -34,6 +34,7 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     AddPluginsCommands(app, context, dispatch);
     AddDiskToolsCommands(app, context, dispatch);
     AddHiderCommands(app, context, dispatch);
+    AddDiskCleanCommands(app, context, dispatch);
 
     std::vector<std::string> reversed(args.rbegin(), args.rend());
     try {

@@ -1,3 +1,7 @@
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <optional>
 #include <ostream>
 
 #include <nlohmann/json.hpp>
@@ -5,6 +9,7 @@
 #include "app/CliSupport.h"
 #include "platform/FileSystem.h"
 #include "platform/Shell.h"
+#include "platform/Text.h"
 
 namespace lumexa::app {
 
@@ -110,6 +115,64 @@ void PrintInfo(const ordered_json& info, std::ostream& out)
         out << "  " << name << " = " << path.get<std::string>() << "\n";
 }
 
+// "D", "D:" or "D:\" as the letter; nullopt for anything else.
+std::optional<char> DriveLetterArg(const std::string& text)
+{
+    if (text.empty() || text.size() > 3 || !std::isalpha(static_cast<unsigned char>(text[0])))
+        return std::nullopt;
+    if (text.size() >= 2 && text[1] != ':')
+        return std::nullopt;
+    if (text.size() == 3 && text[2] != '\\' && text[2] != '/')
+        return std::nullopt;
+    return static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+}
+
+struct TDriveArgs
+{
+    std::string letter;
+    std::string folder;
+    std::string type = "fixed";
+    std::string label;
+};
+
+int DriveAdd(TCliContext& context, const TDriveArgs& args)
+{
+    const auto letter = DriveLetterArg(args.letter);
+    if (!letter)
+        return context.Usage("\"" + args.letter + "\" is no drive letter (D, D: or D:\\)");
+    if (!context.OpenMachine())
+        return 1;
+    std::error_code ec;
+    platform::DriveConfig drive;
+    drive.letter = *letter;
+    drive.hostPath = std::filesystem::absolute(args.folder, ec).lexically_normal().string();
+    while (drive.hostPath.size() > 1 && drive.hostPath.back() == '/')
+        drive.hostPath.pop_back();
+    drive.type = platform::ParseDriveType(platform::LowerCase(args.type)).value_or(platform::DriveType::Fixed);
+    drive.label = args.label;
+    drive.fileSystemName = "ext4";
+    if (auto added = context.machine->AddDrive(drive); !added)
+        return context.Fail(added.ErrorMessage());
+    const auto& stored = context.machine->Config().drives;
+    const auto it = std::find_if(stored.begin(), stored.end(), [&](const auto& d) { return d.letter == *letter; });
+    context.out << "Drive " << *letter << ": (" << platform::DriveTypeName(drive.type) << ") is " << it->hostPath
+                << "\n";
+    return 0;
+}
+
+int DriveRemove(TCliContext& context, const std::string& text)
+{
+    const auto letter = DriveLetterArg(text);
+    if (!letter)
+        return context.Usage("\"" + text + "\" is no drive letter (D, D: or D:\\)");
+    if (!context.OpenMachine())
+        return 1;
+    if (auto removed = context.machine->RemoveDrive(*letter); !removed)
+        return context.Fail(removed.ErrorMessage());
+    context.out << "Drive " << *letter << ": removed\n";
+    return 0;
+}
+
 } // namespace
 
 void AddMachineCommands(CLI::App& app, TCliContext& context, TCliDispatch& dispatch)
@@ -166,6 +229,21 @@ void AddMachineCommands(CLI::App& app, TCliContext& context, TCliDispatch& dispa
             context.out << "Restarted; nothing was pending.\n";
         return 0;
     });
+
+    auto driveArgs = std::make_shared<TDriveArgs>();
+    CLI::App* driveCommand = machine->add_subcommand("drive", "Map host folders as drives of the machine");
+    driveCommand->require_subcommand(1);
+    CLI::App* driveAdd = driveCommand->add_subcommand(
+        "add", "Make a host folder (a mounted disk or image) a drive with its real figures");
+    driveAdd->add_option("LETTER", driveArgs->letter, "Drive letter: D, D: or D:\\")->required();
+    driveAdd->add_option("HOSTFOLDER", driveArgs->folder, "The host folder, e.g. /media/usb")->required();
+    driveAdd->add_option("--type", driveArgs->type, "fixed, removable, remote or cdrom (default fixed)")
+        ->check(CLI::IsMember({"fixed", "removable", "remote", "cdrom"}, CLI::ignore_case));
+    driveAdd->add_option("--label", driveArgs->label, "Volume label");
+    dispatch.On(driveAdd, [&context, driveArgs] { return DriveAdd(context, *driveArgs); });
+    CLI::App* driveRemove = driveCommand->add_subcommand("remove", "Take a mapped drive off the machine");
+    driveRemove->add_option("LETTER", driveArgs->letter, "Drive letter: D, D: or D:\\")->required();
+    dispatch.On(driveRemove, [&context, driveArgs] { return DriveRemove(context, driveArgs->letter); });
 
     auto winPath = std::make_shared<std::string>();
     CLI::App* hostPathCommand = machine->add_subcommand("hostpath", "Print the host path a Windows path maps to");

@@ -88,5 +88,6 @@ void AddDaemonCommands(CLI::App& app, TCliContext& context, TCliDispatch& dispat
 void AddPluginsCommands(CLI::App& app, TCliContext& context, TCliDispatch& dispatch);
 void AddDiskToolsCommands(CLI::App& app, TCliContext& context, TCliDispatch& dispatch);
 void AddHiderCommands(CLI::App& app, TCliContext& context, TCliDispatch& dispatch);
+void AddDiskCleanCommands(CLI::App& app, TCliContext& context, TCliDispatch& dispatch);
 
 } // namespace lumexa::app

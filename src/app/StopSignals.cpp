@@ -64,10 +64,6 @@ void TStopSignals::Wait() const
         ;
 }
 
-} // namespace lumexa::app
-
-namespace lumexa::app {
-
 bool TStopSignals::WaitFor(int milliseconds) const
 {
     pollfd p{g_stopPipe[0], POLLIN, 0};

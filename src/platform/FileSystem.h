@@ -249,6 +249,14 @@ public:
     std::optional<DiskGeometry> GetDiskFreeSpace(std::string_view root) const;
     std::optional<VolumeInformation> GetVolumeInformation(std::string_view root) const;
     const std::vector<DriveConfig>& Drives() const;
+    // The host mount point of the file system that holds a drive's folder ("/" for Z:, the
+    // stick's mount point for a drive mapped to it or to any folder on it). nullopt with
+    // ERROR_PATH_NOT_FOUND for no such drive, ERROR_NOT_READY when its folder is missing.
+    std::optional<std::string> GetVolumeMountPoint(std::string_view root) const;
+    // True when the drive's free space is its own: a virtual volume (C:), or a host folder
+    // that is the root of a mount. A drive mapped to any other folder shows the figures of the
+    // whole file system around it, which filling it would fill.
+    bool HoldsWholeVolume(std::string_view root) const;
 
     // GetTempFileName: "<first three characters of prefix><hex>.tmp" in `folder`. With unique
     // 0 a free name is found and the file created; otherwise the name is formed from

@@ -518,6 +518,63 @@ Result<std::shared_ptr<Machine>> Machine::Create(const std::string& root, const 
     return machine;
 }
 
+Status Machine::AddDrive(DriveConfig drive)
+{
+    const char letter =
+        static_cast<char>(drive.letter >= 'a' && drive.letter <= 'z' ? drive.letter - 'a' + 'A' : drive.letter);
+    const std::string name = std::string(1, letter) + ":";
+    if (letter < 'A' || letter > 'Z')
+        return Fail("\"" + std::string(1, drive.letter) + "\" is no drive letter (A to Z)");
+    if (letter == 'C')
+        return Fail("C: is the machine's own drive and cannot be mapped to a host folder");
+    for (const DriveConfig& existing : m_config.drives)
+        if (existing.letter == letter)
+            return Fail("the machine already has a drive " + name + " (remove it first: machine drive remove " +
+                        std::string(1, letter) + ")");
+    std::error_code ec;
+    if (drive.hostPath.empty() || drive.hostPath.front() != '/')
+        return Fail("\"" + drive.hostPath + "\" is not an absolute host folder");
+    const fs::path folder = fs::canonical(drive.hostPath, ec);
+    if (ec || !fs::is_directory(folder, ec))
+        return Fail(drive.hostPath + " is not an existing folder");
+    const fs::path machineRoot = fs::canonical(m_root, ec);
+    const auto rootEnd = std::mismatch(machineRoot.begin(), machineRoot.end(), folder.begin(), folder.end()).first;
+    if (!ec && rootEnd == machineRoot.end())
+        return Fail(drive.hostPath + " lies in the machine's own folder " + m_root);
+    if (drive.label.size() > 32 ||
+        std::any_of(drive.label.begin(), drive.label.end(), [](char c) { return static_cast<unsigned char>(c) < ' '; }))
+        return Fail("a drive label is at most 32 characters, without control characters");
+    drive.letter = letter;
+    drive.hostPath = folder.string();
+    drive.capacity = 0;
+    MachineConfig config = m_config;
+    config.drives.push_back(drive);
+    std::sort(config.drives.begin(), config.drives.end(), [](const DriveConfig& a, const DriveConfig& b) {
+        return a.letter < b.letter;
+    });
+    if (!WriteHostTextAtomic(m_root + "/" + kConfigFile, ConfigText(m_root, config)))
+        return Fail("cannot write " + m_root + "/" + kConfigFile);
+    m_config = std::move(config);
+    return {};
+}
+
+Status Machine::RemoveDrive(char letter)
+{
+    letter = static_cast<char>(letter >= 'a' && letter <= 'z' ? letter - 'a' + 'A' : letter);
+    if (letter == 'C')
+        return Fail("C: is the machine's own drive and cannot be removed");
+    MachineConfig config = m_config;
+    const auto found = std::find_if(
+        config.drives.begin(), config.drives.end(), [letter](const DriveConfig& d) { return d.letter == letter; });
+    if (found == config.drives.end())
+        return Fail("the machine has no drive " + std::string(1, letter) + ":");
+    config.drives.erase(found);
+    if (!WriteHostTextAtomic(m_root + "/" + kConfigFile, ConfigText(m_root, config)))
+        return Fail("cannot write " + m_root + "/" + kConfigFile);
+    m_config = std::move(config);
+    return {};
+}
+
 Result<std::shared_ptr<Machine>> Machine::OpenOrCreate(const std::string& root)
 {
     if (Exists(root))

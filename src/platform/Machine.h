@@ -152,6 +152,15 @@ public:
     // and the shipped plug-ins. False when a missing file could not be written.
     bool RestoreShippedFiles();
 
+    // Records in machine.ini a drive that is a host folder (a mounted stick, a loop-mounted
+    // image) with the host's real figures; the machine's file system shows it once the machine
+    // is next opened. Refused, with the reason: a letter outside A..Z, C: (the machine's own
+    // drive), a letter in use, a folder that is missing or lies in the machine's folder. The
+    // folder is kept with every link in its path resolved.
+    Status AddDrive(DriveConfig drive);
+    // Takes a drive out of machine.ini (never C:); its folder is left alone.
+    Status RemoveDrive(char letter);
+
 private:
     Machine(std::string root, MachineConfig config);
     Status Initialise();

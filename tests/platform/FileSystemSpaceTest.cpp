@@ -1,4 +1,5 @@
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -266,6 +267,53 @@ TEST_F(FileSystemSpaceTest, HostDrivesReportTheHostFigures)
     EXPECT_LE(space->freeBytesAvailableToCaller, space->totalFreeBytes);
     EXPECT_LE(space->totalFreeBytes, space->totalBytes);
     EXPECT_GT(space->totalFreeBytes, 0u);
+}
+
+TEST_F(FileSystemSpaceTest, HostDrivesCountOnlyWhatAnUnprivilegedWriterMayUseAsFree)
+{
+    // The blocks ext4 keeps for root are neither free space to fill nor a quota, even for a
+    // caller running as root: both free figures are f_bavail, so they agree.
+    struct statvfs host = {};
+    ASSERT_EQ(::statvfs("/", &host), 0);
+    const auto space = Files().GetDiskFreeSpaceEx("Z:\\");
+    ASSERT_TRUE(space);
+    EXPECT_EQ(space->totalFreeBytes, space->freeBytesAvailableToCaller);
+    const std::uint64_t unit = host.f_frsize ? host.f_frsize : host.f_bsize;
+    // Free space moves while other programs write; the figure stays within a megabyte of
+    // f_bavail and never reaches f_bfree's reserve.
+    const std::uint64_t avail = std::uint64_t{host.f_bavail} * unit;
+    const std::uint64_t slack = 1 << 20;
+    EXPECT_LE(space->totalFreeBytes, avail + slack);
+    EXPECT_GE(space->totalFreeBytes + slack, avail);
+    if (host.f_bfree > host.f_bavail + slack / unit) {
+        EXPECT_LT(space->totalFreeBytes, std::uint64_t{host.f_bfree} * unit);
+    }
+}
+
+TEST_F(FileSystemSpaceTest, MountPointsOfDrivesAndWhetherTheyHoldAWholeVolume)
+{
+    EXPECT_EQ(Files().GetVolumeMountPoint("Z:\\"), std::optional<std::string>("/"));
+    EXPECT_TRUE(Files().HoldsWholeVolume("Z:\\"));
+    // C: is a virtual volume with its own capacity.
+    EXPECT_TRUE(Files().HoldsWholeVolume("C:\\"));
+    // E: is a folder somewhere on the host's file system: its mount point lies above it, on the
+    // same device, and it holds no volume of its own.
+    const auto mount = Files().GetVolumeMountPoint("E:");
+    ASSERT_TRUE(mount);
+    const std::string folder = std::filesystem::canonical(Root() + "/drive_e").string();
+    EXPECT_TRUE(*mount == "/" || folder.starts_with(*mount + "/")) << *mount;
+    struct stat mountStat = {}, folderStat = {};
+    ASSERT_EQ(::stat(mount->c_str(), &mountStat), 0);
+    ASSERT_EQ(::stat(folder.c_str(), &folderStat), 0);
+    EXPECT_EQ(mountStat.st_dev, folderStat.st_dev);
+    EXPECT_FALSE(Files().HoldsWholeVolume("E:\\"));
+
+    EXPECT_FALSE(Files().GetVolumeMountPoint("Q:\\"));
+    EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
+    EXPECT_FALSE(Files().HoldsWholeVolume("Q:\\"));
+    std::filesystem::remove_all(Root() + "/drive_e");
+    EXPECT_FALSE(Files().GetVolumeMountPoint("E:\\"));
+    EXPECT_EQ(GetLastError(), ERROR_NOT_READY);
 }
 
 } // namespace

@@ -13,6 +13,8 @@
 #include "cleaners/ui/FrmWindowsSettings.h"
 #include "core/ui/FrmMain.h"
 #include "core/ui/ProgramEntry.h"
+#include "diskclean/ui/FrmDiskWiper.h"
+#include "diskclean/ui/FrmFileShredder.h"
 #include "disktools/ui/FormAbsoluteFilesWizard.h"
 #include "disktools/ui/FormTempOption.h"
 #include "filesecurity/ui/FrmDecryption.h"
@@ -39,6 +41,18 @@ lumexa::core::ui::TFloatingForm* NewBrowserSettings(QWidget* parent)
     tools.urlManager = [page] { TFrmIEURLManager::Open(page); };
     tools.profilesManager = [page] { TFrmProfilesFinder::Open(page); };
     page->SetTools(std::move(tools));
+    return page;
+}
+
+// The file shredder, whose jobs change the statistics the home page shows.
+lumexa::core::ui::TFloatingForm* NewFileShredder(QWidget* parent)
+{
+    auto* page = new lumexa::diskclean::ui::TFrmFileShredder(parent);
+    if (auto* main = qobject_cast<lumexa::core::ui::TFrmMain*>(parent))
+        QObject::connect(page,
+                         &lumexa::diskclean::ui::TFrmFileShredder::StatisticsChanged,
+                         main,
+                         &lumexa::core::ui::TFrmMain::RefreshSummary);
     return page;
 }
 
@@ -94,6 +108,9 @@ int main(int argc, char** argv)
             };
         return static_cast<lumexa::core::ui::TFloatingForm*>(wizard);
     });
+    options.extraPages.emplace_back(lumexa::diskclean::ui::FileShredderPage, NewFileShredder);
+    options.extraPages.emplace_back(lumexa::diskclean::ui::DiskWiperPage,
+                                    PageOf<lumexa::diskclean::ui::TFrmDiskWiper>());
     options.modalWindows.emplace_back(lumexa::core::ui::TNavAction::ProfilesManager,
                                       [](QWidget* parent) { lumexa::cleaners::ui::TFrmProfilesFinder::Open(parent); });
     return lumexa::core::ui::RunLumexa(argc, argv, std::move(options));
