@@ -1,16 +1,22 @@
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSlider>
 #include <QTreeWidget>
+#include <QUrl>
 #include <gtest/gtest.h>
 
 #include "Carriers.h"
@@ -99,6 +105,29 @@ TEST_F(HiderPagesTest, BothWizardsCarryTheirControlsUnderTheirNames)
         EXPECT_NE(unhide.findChild<QWidget*>(QString::fromLatin1(name)), nullptr) << name;
     EXPECT_EQ(Find<QCheckBox>(&unhide, "cbx_add_container_name")->text().toStdString(),
               "Extract all files and folders in a folder with container name");
+}
+
+TEST_F(HiderPagesTest, FilesDroppedFromTheFileManagerAreAddedThroughZ)
+{
+    THideFilesForm form;
+    auto* list = Find<QTreeWidget>(&form, "lv_sources");
+    // A host file outside the machine, as the file manager drops it, and a name that is no file.
+    const std::string host = tempDir().Path() + "/dropped.txt";
+    std::string onZ = "Z:" + host;
+    std::replace(onZ.begin(), onZ.end(), '/', '\\');
+    WriteFile(onZ, "from the desktop");
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(QString::fromStdString(host)),
+                  QUrl::fromLocalFile(QString::fromStdString(host + ".missing"))});
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(list->viewport(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(list->viewport(), &drop);
+    ASSERT_EQ(list->topLevelItemCount(), 1);
+    EXPECT_EQ(list->topLevelItem(0)->text(0).toStdString(), "dropped.txt");
+    // The machine reaches the host file through Z:.
+    EXPECT_EQ(list->topLevelItem(0)->text(1).toStdString(), onZ.substr(0, onZ.rfind('\\')));
 }
 
 TEST_F(HiderPagesTest, HideWizardHidesTheListInTheChosenCarrierUnderTheOutputNameItForms)
