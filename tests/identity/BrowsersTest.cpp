@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include "Peers.h"
 #include "cleaners/ProfilesFinder.h"
+#include "identity/Proxifier.h"
 #include "identity/Settings.h"
 #include "platform/FileSystem.h"
 #include "platform/Processes.h"
@@ -266,21 +268,10 @@ TEST(StripProxyPrefsTest, NotesTheHttpProxyAndKeepsEverythingElse)
 
 } // namespace lumexa::test
 
-#include "identity/Proxifier.h"
-#include "identity/TcpSocket.h"
-
 namespace lumexa::test {
 
 class ProxifierTest : public BrowsersTest
 {
-protected:
-    // A loopback port nobody listens on now.
-    static std::uint16_t FreePort()
-    {
-        identity::TTcpListener listener;
-        EXPECT_TRUE(listener.Listen(0));
-        return listener.Port();
-    }
 };
 
 TEST_F(ProxifierTest, OnPointsTheBrowsersAtTheLocalProxyAndOffGivesThemBack)
