@@ -1,7 +1,12 @@
 #include "identity/ui/FrmIPConcealer.h"
 
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <memory>
 #include <thread>
 
+#include <QAction>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -115,6 +120,17 @@ TFrmIPConcealer::TFrmIPConcealer(QWidget* parent)
     layout->addWidget(m_disconnecting);
     layout->addWidget(m_progress);
     layout->addStretch(1);
+    // The window's own menu (right button): "S&top", "Settin&gs" (nothing of its own) and "&Exit".
+    m_stopAction = new QAction(this);
+    m_stopAction->setObjectName(QStringLiteral("actStop"));
+    m_settingsAction = new QAction(this);
+    m_settingsAction->setObjectName(QStringLiteral("actSettings"));
+    m_exitAction = new QAction(this);
+    m_exitAction->setObjectName(QStringLiteral("actExit"));
+    addActions({m_stopAction, m_settingsAction, m_exitAction});
+    setContextMenuPolicy(Qt::ActionsContextMenu);
+    connect(m_stopAction, &QAction::triggered, this, &TFrmIPConcealer::Stop);
+    connect(m_exitAction, &QAction::triggered, this, &TFrmIPConcealer::Exit);
     connect(m_start, &QPushButton::clicked, this, [this] { (void)Start(); });
     connect(m_stop, &QPushButton::clicked, this, &TFrmIPConcealer::Stop);
 
@@ -289,11 +305,31 @@ void TFrmIPConcealer::Stop()
     UpdateButtons();
 }
 
+void TFrmIPConcealer::Exit()
+{
+    // Restoring the browsers must not keep the program from ending: if it hangs, the watchdog
+    // ends the process four seconds later.
+    auto stopped = std::make_shared<std::atomic<bool>>(false);
+    std::thread([stopped] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        if (stopped->load())
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(3500));
+        if (!stopped->load())
+            std::_Exit(0);
+    }).detach();
+    Stop();
+    stopped->store(true);
+    if (auto* main = qobject_cast<core::ui::TFrmMain*>(parentWidget()))
+        (void)main->TryClose();
+}
+
 void TFrmIPConcealer::UpdateButtons()
 {
     const bool on = m_proxifier->Active();
     m_start->setEnabled(!on);
     m_stop->setEnabled(on);
+    m_stopAction->setEnabled(on);
     m_selectIp->setEnabled(on);
 }
 
@@ -310,6 +346,9 @@ void TFrmIPConcealer::Retranslate()
     m_start->setText(Text("strVCS_CAPTION508"));
     m_stop->setText(Text("strVCS_CAPTION509"));
     m_disconnecting->setText(Text("strVCS_CAPTION515"));
+    m_stopAction->setText(Text("strVCS_CAPTION512"));
+    m_settingsAction->setText(Text("strVCS_CAPTION513"));
+    m_exitAction->setText(Text("strVCS_CAPTION514"));
     if (m_selectedId <= 0)
         m_selectIp->setText(Text("strVCS_CAPTION001"));
 }

@@ -7,6 +7,7 @@
 
 #include "core/ui/FloatingForm.h"
 
+class QAction;
 class QLabel;
 class QMenu;
 class QProgressBar;
@@ -43,6 +44,9 @@ public:
     // "Start" and "Stop". Start shows the failure (the error window) and leaves the concealer off.
     bool Start();
     void Stop();
+    // "&Exit": switches the concealer off (a watchdog ends the process if that hangs for four
+    // seconds) and closes the program.
+    void Exit();
     // Shows a proxy (id > 0 and listed) or "No IP Selected"; unless `keepSettings`, the settings
     // take the choice.
     void SelectProxy(int id, bool keepSettings);
@@ -88,6 +92,9 @@ private:
     QPushButton* m_stop = nullptr;
     QToolButton* m_selectIp = nullptr;
     QMenu* m_proxyMenu = nullptr;
+    QAction* m_stopAction = nullptr;
+    QAction* m_settingsAction = nullptr;
+    QAction* m_exitAction = nullptr;
     QLabel* m_disconnecting = nullptr;
     QProgressBar* m_progress = nullptr;
     int m_selectedId = 0;

@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include <QAction>
 #include <QComboBox>
 #include <QLabel>
 #include <QListWidget>
@@ -132,8 +133,14 @@ TEST_F(ConcealerPagesTest, StartAndStopAndAPortThatIsNotSet)
     EXPECT_EQ(Find<QLabel>(page, "lblCountry")->text(), QStringLiteral("France"));
     EXPECT_EQ(page.Settings().RemoteProxyHost(), "10.0.0.1");
 
-    page.Stop();
+    // The window's own "S&top" does what the button does.
+    auto* stop = page.findChild<QAction*>(QStringLiteral("actStop"));
+    ASSERT_NE(stop, nullptr);
+    EXPECT_EQ(stop->text(), QStringLiteral("S&top"));
+    EXPECT_TRUE(stop->isEnabled());
+    stop->trigger();
     EXPECT_FALSE(page.Proxifier().Active());
+    EXPECT_FALSE(stop->isEnabled());
     EXPECT_FALSE(identity::TSettings(identity::TSettingsAccess::ReadOnly).IPConcealStatus());
 }
 
