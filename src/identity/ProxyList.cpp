@@ -205,7 +205,8 @@ std::vector<TProxyListEntry> TDMProxy::ComboEntries(bool publicProxies)
     std::vector<TProxyListEntry> entries;
     for (const TProxyInfo& proxy : LoadAll())
         if (proxy.Free == publicProxies)
-            entries.push_back({proxy.Id, Caption(proxy.CountryName, proxy.Name), proxy.ImageIndex, {}, true});
+            entries.push_back(
+                {proxy.Id, Caption(proxy.CountryName, proxy.Name), proxy.ImageIndex, proxy.Country, {}, true});
     return entries;
 }
 
@@ -225,7 +226,8 @@ TProxyMenu TDMProxy::Menu()
         while (locations.Step() == SqliteStep::Row)
             half.Locations.emplace_back(locations.ColumnText(0), ToInt(locations.ColumnInt64(1)));
         SqliteStatement proxies = m_db.Prepare(
-            "SELECT countries.id, countries.location, data.id, data.name, countries.name, data.password FROM data, "
+            "SELECT countries.id, countries.location, data.id, data.name, countries.name, data.password, "
+            "countries.alpha2 FROM data, "
             "countries WHERE data.country_id = countries.id and (data.free <> 0) = ?1 order by countries.id desc, "
             "data.id",
             status);
@@ -235,6 +237,7 @@ TProxyMenu TDMProxy::Menu()
             half.Proxies.push_back({ToInt(proxies.ColumnInt64(2)),
                                     Caption(proxies.ColumnText(4), proxies.ColumnText(3)),
                                     ImageIndexOf(proxies.ColumnInt64(0)),
+                                    proxies.ColumnText(6),
                                     proxies.ColumnText(1),
                                     free || !proxies.ColumnText(5).empty()});
     }

@@ -56,6 +56,7 @@ struct TProxyListEntry
     int Id = 0;
     std::string Caption; // "Country [name]"
     int ImageIndex = -1;
+    std::string Alpha2; // the country's code, which names its flag
     std::string Location;
     bool Enabled = true; // a premium proxy without a stored password cannot be chosen
 };

@@ -9,8 +9,12 @@
 #include <QAction>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QHash>
+#include <QIcon>
 #include <QLabel>
 #include <QMenu>
+#include <QPainter>
+#include <QPixmap>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
@@ -61,7 +65,28 @@ QLabel* Value(QWidget* parent, const char* name)
     return label;
 }
 
+// Where Debian's famfamfam-flag-png keeps its pictures, one per lower-case alpha-2 code.
+constexpr const char* FlagsFolder = "/usr/share/flags/countries/16x11/";
+
 } // namespace
+
+QIcon FlagIcon(const std::string& alpha2)
+{
+    static QHash<QString, QIcon> cache;
+    const QString code = QString::fromStdString(alpha2).toLower();
+    if (const auto found = cache.constFind(code); found != cache.constEnd())
+        return *found;
+    QPixmap picture(16, 16);
+    picture.fill(Qt::transparent);
+    QPixmap flag;
+    // Only plain codes name a file: nothing from the list reaches the path otherwise.
+    const bool plain = code.size() == 2 && code[0].isLetter() && code[1].isLetter();
+    if (plain && flag.load(QString::fromLatin1(FlagsFolder) + code + QStringLiteral(".png"))) {
+        QPainter painter(&picture);
+        painter.drawPixmap((16 - flag.width()) / 2, (16 - flag.height()) / 2, flag);
+    }
+    return *cache.insert(code, QIcon(picture));
+}
 
 TFrmIPConcealer::TFrmIPConcealer(QWidget* parent)
     : TFloatingForm(parent)
@@ -237,7 +262,7 @@ void TFrmIPConcealer::BuildProxyMenu()
             for (const auto& [location, submenu] : locations) {
                 if (location != proxy.Location)
                     continue;
-                QAction* item = submenu->addAction(QString::fromStdString(proxy.Caption));
+                QAction* item = submenu->addAction(FlagIcon(proxy.Alpha2), QString::fromStdString(proxy.Caption));
                 item->setData(proxy.Id);
                 item->setEnabled(proxy.Enabled);
                 connect(item, &QAction::triggered, this, [this, id = proxy.Id] { SelectProxy(id, false); });
@@ -257,10 +282,15 @@ void TFrmIPConcealer::SelectProxy(int id, bool keepSettings)
         m_proxyMenu->actions().front()->setChecked(m_selectedId <= 0);
     if (proxy) {
         m_selectIp->setText(QString::fromStdString(proxy->Name));
+        if (m_proxies)
+            for (const TProxyInfo& listed : m_proxies->LoadAll())
+                if (listed.Id == id)
+                    m_selectIp->setIcon(FlagIcon(listed.Country));
         m_maskedIp->setText(QString::fromStdString(proxy->Host));
         m_country->setText(QString::fromStdString(proxy->CountryName));
     } else {
         m_selectIp->setText(Text("strVCS_CAPTION001"));
+        m_selectIp->setIcon(QIcon());
         m_maskedIp->setText(Text("strVCS_CAPTION001"));
         m_country->clear();
     }

@@ -8,6 +8,7 @@
 #include "core/ui/FloatingForm.h"
 
 class QAction;
+class QIcon;
 class QLabel;
 class QMenu;
 class QProgressBar;
@@ -27,6 +28,10 @@ class TSettings;
 namespace lumexa::identity::ui {
 
 inline constexpr int IPConcealerPage = 5;
+
+// The country's flag (Debian's famfamfam-flag-png, read when first asked for), centred on 16 x 16;
+// an empty "unknown" picture for a country without one or where the flags are not installed.
+QIcon FlagIcon(const std::string& alpha2);
 
 class TFrmIPConcealer : public core::ui::TFloatingForm
 {

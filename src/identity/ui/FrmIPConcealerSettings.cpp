@@ -51,7 +51,7 @@ void Fill(QComboBox* list, const std::vector<TProxyListEntry>& entries, int sele
     for (const TProxyListEntry& entry : entries) {
         if (entry.Id == selected)
             index = list->count();
-        list->addItem(QString::fromStdString(entry.Caption), entry.Id);
+        list->addItem(FlagIcon(entry.Alpha2), QString::fromStdString(entry.Caption), entry.Id);
     }
     list->setCurrentIndex(index >= 0 ? index : (list->count() > 0 ? 0 : -1));
 }

@@ -4,6 +4,8 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -181,6 +183,25 @@ TEST_F(ConcealerPagesTest, TheSettingsPageLoadsAndApplies)
     // Leaving the page shows the choice in the concealer window.
     page.PageLeft();
     EXPECT_EQ(Find<QLabel>(concealer, "lblMaskedIP")->text(), QStringLiteral("10.0.0.1"));
+}
+
+TEST_F(ConcealerPagesTest, FlagsComeFromTheInstalledPicturesAndOnlyForPlainCodes)
+{
+    const auto opaquePixels = [](const QIcon& icon) {
+        const QImage image = icon.pixmap(16, 16).toImage();
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                count += qAlpha(image.pixel(x, y)) > 0 ? 1 : 0;
+        return count;
+    };
+    // Nothing outside the flags folder is ever read, and an unknown country has an empty picture.
+    EXPECT_EQ(opaquePixels(identity::ui::FlagIcon("../../etc/hostname")), 0);
+    EXPECT_EQ(opaquePixels(identity::ui::FlagIcon("--")), 0);
+    if (!QFile::exists(QStringLiteral("/usr/share/flags/countries/16x11/fr.png")))
+        GTEST_SKIP() << "famfamfam-flag-png is not installed (scripts/setup installs it)";
+    // 16 x 11 centred on 16 x 16.
+    EXPECT_EQ(opaquePixels(identity::ui::FlagIcon("FR")), 16 * 11);
 }
 
 } // namespace lumexa::test
