@@ -15,9 +15,11 @@
 
 #include "UiTest.h"
 #include "core/ui/Application.h"
+#include "core/ui/FrmMain.h"
 #include "identity/Browsers.h"
 #include "identity/Proxifier.h"
 #include "identity/ProxyList.h"
+#include "identity/ProxyUpdater.h"
 #include "identity/Settings.h"
 #include "identity/TcpSocket.h"
 #include "identity/ui/FrmIPConcealer.h"
@@ -183,6 +185,27 @@ TEST_F(ConcealerPagesTest, TheSettingsPageLoadsAndApplies)
     // Leaving the page shows the choice in the concealer window.
     page.PageLeft();
     EXPECT_EQ(Find<QLabel>(concealer, "lblMaskedIP")->text(), QStringLiteral("10.0.0.1"));
+}
+
+TEST_F(ConcealerPagesTest, TheProgramStaysOpenWhileTheListIsBeingUpdated)
+{
+    // An update server that takes the connection and never answers keeps the update running.
+    identity::TTcpListener silent;
+    ASSERT_TRUE(silent.Listen(0));
+    core::ui::TFrmMain main;
+    auto* page = new TFrmIPConcealer(&main);
+    page->Settings().SetUpdateServer("127.0.0.1:" + std::to_string(silent.Port()) + "/vcs");
+    page->Updater()->SetActive(true);
+    ASSERT_TRUE(page->Busy());
+    ASSERT_TRUE(main.CanCloseProgram);
+    EXPECT_FALSE(main.CanCloseProgram());
+    ASSERT_FALSE(dialogs().Shown().empty());
+    EXPECT_EQ(dialogs().Shown().back().text, "One moment please...IP Concealer is currently updating your proxy list");
+    EXPECT_EQ(dialogs().Shown().back().caption, "Lumexa - IP Concealer");
+
+    page->Updater()->SetActive(false); // the stop ends the transfer
+    EXPECT_FALSE(page->Busy());
+    EXPECT_TRUE(main.CanCloseProgram());
 }
 
 TEST_F(ConcealerPagesTest, FlagsComeFromTheInstalledPicturesAndOnlyForPlainCodes)
