@@ -388,8 +388,13 @@ template <typename Fill> bool TRestorer::WriteBack(const TRestoreEntry& entry, F
         Error(createFailed);
         return false;
     }
-    if (entry.attributes != 0)
-        fs.SetFileAttributes(target, entry.attributes);
+    // Only the attributes a file can be given: a stored folder or link bit means nothing here.
+    const std::uint32_t settable =
+        entry.attributes &
+        (platform::FILE_ATTRIBUTE_READONLY | platform::FILE_ATTRIBUTE_HIDDEN | platform::FILE_ATTRIBUTE_SYSTEM |
+         platform::FILE_ATTRIBUTE_ARCHIVE | platform::FILE_ATTRIBUTE_NORMAL | platform::FILE_ATTRIBUTE_TEMPORARY);
+    if (settable != 0)
+        fs.SetFileAttributes(target, settable);
     Report(&IRestorerHost::EntryRestored, entry);
     return true;
 }
