@@ -89,5 +89,6 @@ void AddPluginsCommands(CLI::App& app, TCliContext& context, TCliDispatch& dispa
 void AddDiskToolsCommands(CLI::App& app, TCliContext& context, TCliDispatch& dispatch);
 void AddHiderCommands(CLI::App& app, TCliContext& context, TCliDispatch& dispatch);
 void AddDiskCleanCommands(CLI::App& app, TCliContext& context, TCliDispatch& dispatch);
+void AddBackupsCommands(CLI::App& app, TCliContext& context, TCliDispatch& dispatch);
 
 } // namespace lumexa::app
