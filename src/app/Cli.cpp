@@ -35,6 +35,7 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     AddDiskToolsCommands(app, context, dispatch);
     AddHiderCommands(app, context, dispatch);
     AddDiskCleanCommands(app, context, dispatch);
+    AddShortcutCommands(app, context, dispatch);
 
     std::vector<std::string> reversed(args.rbegin(), args.rend());
     try {

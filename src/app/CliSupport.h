@@ -89,5 +89,7 @@ void AddPluginsCommands(CLI::App& app, TCliContext& context, TCliDispatch& dispa
 void AddDiskToolsCommands(CLI::App& app, TCliContext& context, TCliDispatch& dispatch);
 void AddHiderCommands(CLI::App& app, TCliContext& context, TCliDispatch& dispatch);
 void AddDiskCleanCommands(CLI::App& app, TCliContext& context, TCliDispatch& dispatch);
+// `scan shortcuts` joins the `scan` command of AddDiskToolsCommands, which must come first.
+void AddShortcutCommands(CLI::App& app, TCliContext& context, TCliDispatch& dispatch);
 
 } // namespace lumexa::app
