@@ -17,7 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             lumexa::fuzz::Crash("lnk_fuzz", "a refusal without a reason", input);
         return 0;
     }
-    const auto rebuilt = BuildShellLink({link->TargetPath(), link->arguments, link->workingDirectory, link->description});
+    const auto rebuilt =
+        BuildShellLink({link->TargetPath(), link->arguments, link->workingDirectory, link->description});
     if (!rebuilt)
         return 0; // not a path the writer takes (empty, relative, a zero character)
     const auto again = ParseShellLink(*rebuilt);

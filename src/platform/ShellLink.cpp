@@ -165,11 +165,11 @@ Result<void> ParseLinkInfo(const Bytes& bytes, std::size_t at, ShellLinkInfo& li
         if (netNameOffset > 0x14 && netSize >= 0x1C)
             bytes.U32(netAt + 20, netNameUnicodeOffset);
         std::string netName;
-        const bool ok =
-            netNameUnicodeOffset != 0
-                ? netNameUnicodeOffset < netSize && bytes.UnicodeZ(netAt + netNameUnicodeOffset, netAt + netSize, netName)
-                : netNameOffset >= 0x14 && netNameOffset < netSize &&
-                      bytes.AnsiZ(netAt + netNameOffset, netAt + netSize, netName);
+        const bool ok = netNameUnicodeOffset != 0
+                            ? netNameUnicodeOffset < netSize &&
+                                  bytes.UnicodeZ(netAt + netNameUnicodeOffset, netAt + netSize, netName)
+                            : netNameOffset >= 0x14 && netNameOffset < netSize &&
+                                  bytes.AnsiZ(netAt + netNameOffset, netAt + netSize, netName);
         if (!ok)
             return Fail("the network name is damaged");
         link.networkPath = JoinSuffix(netName, suffix);
@@ -254,8 +254,7 @@ std::string ToAnsi(std::string_view text)
 
 bool IsUncPath(std::string_view path)
 {
-    return path.size() > 2 && path[0] == '\\' && path[1] == '\\' && path[2] != '\\' && path[2] != '?' &&
-           path[2] != '.';
+    return path.size() > 2 && path[0] == '\\' && path[1] == '\\' && path[2] != '\\' && path[2] != '?' && path[2] != '.';
 }
 
 } // namespace
@@ -438,7 +437,7 @@ Result<std::string> BuildShellLink(const ShellLinkFields& fields)
     PutU32(out, HeaderSize);
     out.append(reinterpret_cast<const char*>(LinkClsid.data()), LinkClsid.size());
     PutU32(out, flags);
-    PutU32(out, 0); // file attributes: unknown, the target may not exist
+    PutU32(out, 0);       // file attributes: unknown, the target may not exist
     out.append(24, '\0'); // creation, access and write times
     PutU32(out, 0);       // file size
     PutU32(out, 0);       // icon index

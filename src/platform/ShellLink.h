@@ -17,15 +17,15 @@ class FileSystem;
 struct ShellLinkInfo
 {
     std::uint32_t linkFlags = 0;
-    std::string localBasePath;     // LinkInfo's LocalBasePath with CommonPathSuffix
-    std::string networkPath;       // CommonNetworkRelativeLink's NetName with CommonPathSuffix
-    std::string description;       // NAME_STRING
-    std::string relativePath;      // RELATIVE_PATH
-    std::string workingDirectory;  // WORKING_DIR
-    std::string arguments;         // COMMAND_LINE_ARGUMENTS
-    std::string iconLocation;      // ICON_LOCATION
-    bool hasTargetIdList = false;  // a shell namespace item list
-    bool advertised = false;       // HasDarwinID: an installer's advertised shortcut
+    std::string localBasePath;    // LinkInfo's LocalBasePath with CommonPathSuffix
+    std::string networkPath;      // CommonNetworkRelativeLink's NetName with CommonPathSuffix
+    std::string description;      // NAME_STRING
+    std::string relativePath;     // RELATIVE_PATH
+    std::string workingDirectory; // WORKING_DIR
+    std::string arguments;        // COMMAND_LINE_ARGUMENTS
+    std::string iconLocation;     // ICON_LOCATION
+    bool hasTargetIdList = false; // a shell namespace item list
+    bool advertised = false;      // HasDarwinID: an installer's advertised shortcut
 
     // IShellLink::GetPath with SLGP_UNCPRIORITY: the network form first, else the local path;
     // empty for a link that names no file-system object (a URL, a shell item, an advertised

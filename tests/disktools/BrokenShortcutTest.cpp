@@ -73,9 +73,8 @@ TEST_F(BrokenShortcutTest, OptionsDefaultOnAndRoundTripThroughTheRegistry)
     EXPECT_FALSE(none.AnyLocation());
     EXPECT_TRUE(none.ScanFolders().empty());
     const std::vector<std::string> all = TShortcutOption{}.ScanFolders();
-    const std::vector<std::string> expected = {Folder(platform::Csidl::DesktopDirectory),
-                                               Folder(platform::Csidl::StartMenu),
-                                               Folder(platform::Csidl::Recent)};
+    const std::vector<std::string> expected = {
+        Folder(platform::Csidl::DesktopDirectory), Folder(platform::Csidl::StartMenu), Folder(platform::Csidl::Recent)};
     EXPECT_EQ(all, expected);
 }
 

@@ -129,7 +129,8 @@ TEST(ShellLinkTest, DamagedLinksAreRefusedWithAReason)
 }
 
 class ShellLinkFileTest : public test::MachineTest
-{};
+{
+};
 
 TEST_F(ShellLinkFileTest, LinksAreWrittenAndReadThroughTheMachine)
 {
