@@ -352,6 +352,9 @@ Result<std::string> BuildShellLink(const ShellLinkFields& fields)
         return Fail("the target must be an absolute drive path or a UNC path: " + target);
     if (target.find('\0') != std::string::npos)
         return Fail("the target holds a zero character");
+    // An empty component ("C:\a\\b") names nothing, and the reader would join it back otherwise.
+    if (target.find("\\\\", 2) != std::string::npos)
+        return Fail("the target has an empty component: " + target);
 
     std::uint32_t flags = SLF_HAS_LINK_INFO | SLF_IS_UNICODE;
     std::string strings;
@@ -409,14 +412,24 @@ Result<std::string> BuildShellLink(const ShellLinkFields& fields)
     } else {
         linkInfoFlags |= CommonNetworkRelativeLinkAndPathSuffix;
         SetU32(info, 20, static_cast<std::uint32_t>(info.size()));
+        // NetName in both forms (the Unicode offsets follow when NetNameOffset is past 0x14), so
+        // a share name outside ASCII survives.
+        std::string unicodeShare;
+        if (!ToUtf16(share, unicodeShare, ignored))
+            return Fail("the target is not UTF-8");
         std::string net;
         PutU32(net, 0);
         PutU32(net, 0x2); // ValidNetType
-        PutU32(net, 0x14);
+        PutU32(net, 0x1C);
         PutU32(net, 0);
         PutU32(net, WnncNetLanman);
+        PutU32(net, 0); // NetNameOffsetUnicode, set below
+        PutU32(net, 0); // DeviceNameOffsetUnicode: no device
         net += ToAnsi(share);
         net.push_back('\0');
+        SetU32(net, 0x14, static_cast<std::uint32_t>(net.size()));
+        net += unicodeShare;
+        net.append(2, '\0');
         SetU32(net, 0, static_cast<std::uint32_t>(net.size()));
         info += net;
     }

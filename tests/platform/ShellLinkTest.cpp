@@ -49,6 +49,7 @@ TEST(ShellLinkTest, WrittenLinksReadBackWithEveryField)
         {"C:\\Données\\résumé 日本.txt", "", "", ""},
         {"\\\\server\\share\\docs\\report.doc", "", "", "On the network"},
         {"\\\\server\\share", "", "", ""},
+        {"\\\\serveur\\partagé\\doc.txt", "", "", ""},
         {"D:\\", "", "", ""},
     };
     for (const auto& fields : cases) {
@@ -68,7 +69,8 @@ TEST(ShellLinkTest, WrittenLinksReadBackWithEveryField)
 
 TEST(ShellLinkTest, TargetsThatAreNotAbsolutePathsAreRefused)
 {
-    for (const char* target : {"", "relative\\a.txt", "\\rooted", "C:a.txt", "http://example.com/", "\\\\server"}) {
+    for (const char* target :
+         {"", "relative\\a.txt", "\\rooted", "C:a.txt", "http://example.com/", "\\\\server", "C:\\a\\\\b"}) {
         SCOPED_TRACE(target);
         EXPECT_FALSE(BuildShellLink({target, "", "", ""}));
     }
