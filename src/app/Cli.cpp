@@ -36,6 +36,7 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     AddHiderCommands(app, context, dispatch);
     AddDiskCleanCommands(app, context, dispatch);
     AddBackupsCommands(app, context, dispatch);
+    AddShortcutCommands(app, context, dispatch);
 
     std::vector<std::string> reversed(args.rbegin(), args.rend());
     try {

@@ -90,5 +90,7 @@ void AddDiskToolsCommands(CLI::App& app, TCliContext& context, TCliDispatch& dis
 void AddHiderCommands(CLI::App& app, TCliContext& context, TCliDispatch& dispatch);
 void AddDiskCleanCommands(CLI::App& app, TCliContext& context, TCliDispatch& dispatch);
 void AddBackupsCommands(CLI::App& app, TCliContext& context, TCliDispatch& dispatch);
+// `scan shortcuts` joins the `scan` command of AddDiskToolsCommands, which must come first.
+void AddShortcutCommands(CLI::App& app, TCliContext& context, TCliDispatch& dispatch);
 
 } // namespace lumexa::app
