@@ -25,34 +25,18 @@ namespace {
 
 using platform::Machine;
 
-struct TDiskCleanArgs
+struct TDiskCleanArgs : TMethodArgs
 {
-    std::optional<int> method;
-    std::optional<int> passes;
-    std::string pattern;
     std::vector<std::string> targets;
     bool yes = false;
 };
-
-std::uint8_t PatternOf(const std::string& text)
-{
-    const std::string lower = platform::LowerCase(text);
-    return lower == "zero" ? core::PatternZeros : lower == "one" ? core::PatternOnes : core::PatternRandom;
-}
 
 // The profile of `source`, with what the command line overrides for this run.
 core::TSecureDeleteOptions OptionsOf(std::uint8_t source, const TDiskCleanArgs& args)
 {
     core::TSecureDeleteOptions options(source);
     options.Load();
-    if (args.method) {
-        options.Method = static_cast<std::uint8_t>(*args.method);
-        options.OverwriteTimes = 1;
-    }
-    if (args.passes)
-        options.OverwriteTimes = *args.passes;
-    if (!args.pattern.empty())
-        options.OverwritePattern = PatternOf(args.pattern);
+    ApplyMethodArgs(options, args);
     return options;
 }
 
@@ -207,15 +191,11 @@ int Wipe(TCliContext& context, const TDiskCleanArgs& args)
 
 void AddOptions(CLI::App* command, TDiskCleanArgs& args, const char* profile)
 {
-    command
-        ->add_option("--method",
-                     args.method,
+    AddMethodOptions(command,
+                     args,
+                     5,
                      std::string("0 none, 1 DoD 3 passes, 2 Gutmann, 3 NSA 7 passes, 4 GOST, 5 custom (default: ") +
-                         profile + ")")
-        ->check(CLI::Range(0, 5));
-    command->add_option("--passes", args.passes, "Passes of the custom method (0..99)")->check(CLI::Range(0, 99));
-    command->add_option("--pattern", args.pattern, "Fill of the custom method: random, zero or one")
-        ->check(CLI::IsMember({"random", "zero", "one"}, CLI::ignore_case));
+                         profile + ")");
 }
 
 } // namespace

@@ -27,11 +27,8 @@ using nlohmann::ordered_json;
 using platform::Machine;
 
 // The erase options a command line gives.
-struct TEraseArgs
+struct TEraseArgs : TMethodArgs
 {
-    std::optional<int> method;
-    std::optional<int> passes;
-    std::string pattern;
     bool plain = false;
     std::vector<std::string> paths;
     std::string folder;
@@ -62,17 +59,8 @@ private:
     std::function<void(TCliCleaner&)> m_work;
 };
 
-std::optional<std::uint8_t> ParsePattern(const std::string& text)
-{
-    const std::string lower = platform::LowerCase(text);
-    if (lower == "random")
-        return core::PatternRandom;
-    if (lower == "zero")
-        return core::PatternZeros;
-    if (lower == "one")
-        return core::PatternOnes;
-    return std::nullopt;
-}
+constexpr const char* EraseMethodHelp = "0 none, 1 DoD 3 passes, 2 Gutmann, 3 NSA 7 passes, 4 GOST, 5 custom, 6 "
+                                        "analysis (default: the tracks eraser's settings)";
 
 // Without --method the tracks eraser's settings (items 33..37) decide; --passes and --pattern
 // override the custom method's figures either way.
@@ -80,14 +68,7 @@ core::TSecureDeleteOptions EraseOptions(const TEraseArgs& args)
 {
     core::TSecureDeleteOptions options(args.method ? std::uint8_t{2} : core::SecureDeleteSourceItems);
     options.Load();
-    if (args.method) {
-        options.Method = static_cast<std::uint8_t>(*args.method);
-        options.OverwriteTimes = 1;
-    }
-    if (args.passes)
-        options.OverwriteTimes = *args.passes;
-    if (!args.pattern.empty())
-        options.OverwritePattern = *ParsePattern(args.pattern);
+    ApplyMethodArgs(options, args);
     return options;
 }
 
@@ -230,19 +211,6 @@ int RecycleBinRestore(TCliContext& context, const std::string& id)
     return 0;
 }
 
-void AddMethodOptions(CLI::App* command, TEraseArgs& args)
-{
-    command
-        ->add_option("--method",
-                     args.method,
-                     "0 none, 1 DoD 3 passes, 2 Gutmann, 3 NSA 7 passes, 4 GOST, 5 custom, 6 analysis "
-                     "(default: the tracks eraser's settings)")
-        ->check(CLI::Range(0, 6));
-    command->add_option("--passes", args.passes, "Passes of the custom method (0..99)")->check(CLI::Range(0, 99));
-    command->add_option("--pattern", args.pattern, "Fill of the custom method: random, zero or one")
-        ->check(CLI::IsMember({"random", "zero", "one"}, CLI::ignore_case));
-}
-
 } // namespace
 
 void AddSecureDeleteCommands(CLI::App& app, TCliContext& context, TCliDispatch& dispatch)
@@ -252,7 +220,7 @@ void AddSecureDeleteCommands(CLI::App& app, TCliContext& context, TCliDispatch& 
     auto root = std::make_shared<std::string>();
 
     CLI::App* erase = app.add_subcommand("secure-delete", "Overwrite, rename and delete files");
-    AddMethodOptions(erase, *args);
+    AddMethodOptions(erase, *args, 6, EraseMethodHelp);
     erase->add_flag("--plain",
                     args->plain,
                     "When the method fails or is 0 (none), delete the file plainly (a file in use is never deleted)");
@@ -260,7 +228,7 @@ void AddSecureDeleteCommands(CLI::App& app, TCliContext& context, TCliDispatch& 
     dispatch.On(erase, [&context, args] { return context.OpenMachine() ? SecureDelete(context, *args) : 1; });
 
     CLI::App* sweep = app.add_subcommand("sweep", "Securely erase what a mask matches in a folder, then the folder");
-    AddMethodOptions(sweep, *args);
+    AddMethodOptions(sweep, *args, 6, EraseMethodHelp);
     sweep->add_option("FOLDER", args->folder, "The folder: a Windows path or a host path")->required();
     sweep->add_option("--mask", args->mask, "Which names to erase (default *.*)");
     sweep->add_flag("--recursive", args->recursive, "Sweep the subfolders too");

@@ -5,6 +5,7 @@
 #include <ostream>
 #include <utility>
 
+#include "core/SecureDeleteOptions.h"
 #include "platform/FileSystem.h"
 
 namespace lumexa::app {
@@ -53,6 +54,32 @@ std::optional<std::string> ReadPassword(TCliContext& context, const std::string&
     else if (text.ends_with('\n'))
         text.pop_back();
     return text;
+}
+
+void AddMethodOptions(CLI::App* command, TMethodArgs& args, int maxMethod, const std::string& methodHelp)
+{
+    command->add_option("--method", args.method, methodHelp)->check(CLI::Range(0, maxMethod));
+    command->add_option("--passes", args.passes, "Passes of the custom method (0..99)")->check(CLI::Range(0, 99));
+    command->add_option("--pattern", args.pattern, "Fill of the custom method: random, zero or one")
+        ->check(CLI::IsMember({"random", "zero", "one"}, CLI::ignore_case));
+}
+
+void ApplyMethodArgs(core::TSecureDeleteOptions& options, const TMethodArgs& args)
+{
+    if (args.method) {
+        options.Method = static_cast<std::uint8_t>(*args.method);
+        options.OverwriteTimes = 1;
+    }
+    if (args.passes)
+        options.OverwriteTimes = *args.passes;
+    // CLI11 has checked the word already.
+    const std::string pattern = platform::LowerCase(args.pattern);
+    if (pattern == "random")
+        options.OverwritePattern = core::PatternRandom;
+    else if (pattern == "zero")
+        options.OverwritePattern = core::PatternZeros;
+    else if (pattern == "one")
+        options.OverwritePattern = core::PatternOnes;
 }
 
 } // namespace lumexa::app

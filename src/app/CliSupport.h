@@ -12,6 +12,10 @@
 #include "platform/Machine.h"
 #include "platform/Text.h"
 
+namespace lumexa::core {
+class TSecureDeleteOptions;
+}
+
 // What the command groups of lumexa-cli share: the streams, the chosen machine, and failure
 // reporting. Each group registers its subcommands on the root app and runs them when chosen.
 namespace lumexa::app {
@@ -70,6 +74,20 @@ std::optional<std::size_t> FindInCatalogue(const TCatalogue& catalogue, const st
 // A password from a file of the machine (a Windows or host path) or from standard input, without
 // one trailing line break; nullopt when the file cannot be read.
 std::optional<std::string> ReadPassword(TCliContext& context, const std::string& passwordFile, bool fromStdin);
+
+// --method, --passes and --pattern: the secure-deletion method a command line chooses for one run.
+struct TMethodArgs
+{
+    std::optional<int> method;
+    std::optional<int> passes;
+    std::string pattern;
+};
+// Adds the three options to `command`: methods 0..`maxMethod`, `methodHelp` naming them and what
+// decides without --method.
+void AddMethodOptions(CLI::App* command, TMethodArgs& args, int maxMethod, const std::string& methodHelp);
+// Lays the command line over options already loaded: a method given runs one pass unless --passes
+// says otherwise; --passes and --pattern set the custom method's figures either way.
+void ApplyMethodArgs(core::TSecureDeleteOptions& options, const TMethodArgs& args);
 
 void AddMachineCommands(CLI::App& app, TCliContext& context, TCliDispatch& dispatch);
 void AddRegistryCommands(CLI::App& app, TCliContext& context, TCliDispatch& dispatch);

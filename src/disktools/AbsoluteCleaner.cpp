@@ -6,6 +6,7 @@
 
 #include "core/Helpers.h"
 #include "core/SecureDeleteHelpers.h"
+#include "disktools/FolderWalk.h"
 #include "platform/Clock.h"
 #include "platform/Machine.h"
 #include "platform/Text.h"
@@ -189,39 +190,20 @@ void TAbsoluteCleaner::Execute()
 
 void TAbsoluteCleaner::ScanFolder(const std::string& folder)
 {
-    if (Terminated())
-        return;
+    TWalkHooks hooks;
+    hooks.stopped = [this] { return Terminated(); };
     if (OnFolder)
-        Synchronize([&] { OnFolder(folder); });
-    platform::FileSystem& files = platform::Machine::Current().Files();
-    std::unique_ptr<platform::FindHandle> find = files.FindFirstFile(folder + "\\*.*");
-    if (!find)
-        return; // a folder that cannot be listed is skipped
-    do {
-        if (Terminated())
+        hooks.folderEntered = [this](const std::string& entered) { Synchronize([&] { OnFolder(entered); }); };
+    hooks.linkSkipped = [this] { ++m_skippedLinks; };
+    hooks.file = [this](const std::string& parent, const platform::FindData& entry) {
+        if (!m_options.IsObsoleteCandidate(parent, entry, m_buffer))
             return;
-        const platform::FindData& entry = find->Data();
-        if (entry.name == "." || entry.name == "..")
-            continue;
-        // A link or a mount point leads out of the tree the user chose: never followed, and a
-        // link to a file is not the junk file itself.
-        if (entry.attributes & platform::FILE_ATTRIBUTE_REPARSE_POINT) {
-            ++m_skippedLinks;
-            continue;
-        }
-        if (entry.attributes & platform::FILE_ATTRIBUTE_DIRECTORY) {
-            const std::string sub = folder + "\\" + entry.name;
-            if (m_matcher.AcceptsFolder(sub))
-                ScanFolder(sub);
-            continue;
-        }
-        if (!m_matcher.AcceptsFile(entry.name) || !m_options.IsObsoleteCandidate(folder, entry, m_buffer))
-            continue;
-        TFileInfo info{folder, entry, -1, {}};
+        TFileInfo info{parent, entry, -1, {}};
         info.version = core::GetFileVersionInfo(info.FullPath());
         if (OnFile)
             Synchronize([&] { OnFile(std::move(info)); });
-    } while (find->Next());
+    };
+    WalkFolder(folder, m_matcher, hooks);
 }
 
 } // namespace lumexa::disktools

@@ -4,6 +4,7 @@
 
 #include "core/FileVersion.h"
 #include "core/Helpers.h"
+#include "disktools/FolderWalk.h"
 #include "platform/FileSystem.h"
 #include "platform/Machine.h"
 #include "platform/Registry.h"
@@ -151,39 +152,20 @@ void TBrokenShortcut::Execute()
 
 void TBrokenShortcut::ScanFolder(const std::string& folder)
 {
-    if (Terminated())
-        return;
+    TWalkHooks hooks;
+    hooks.stopped = [this] { return Terminated(); };
     if (OnFolder)
-        Synchronize([&] { OnFolder(folder); });
-    platform::FileSystem& files = platform::Machine::Current().Files();
-    std::unique_ptr<platform::FindHandle> find = files.FindFirstFile(folder + "\\*.*");
-    if (!find)
-        return;
-    do {
-        if (Terminated())
-            return;
-        const platform::FindData& entry = find->Data();
-        if (entry.name == "." || entry.name == "..")
-            continue;
-        // A symbolic link or mount point leads out of the chosen folder: never followed, and
-        // a link named ".lnk" is not a shell link file of this folder.
-        if (entry.attributes & platform::FILE_ATTRIBUTE_REPARSE_POINT)
-            continue;
-        const std::string path = folder + "\\" + entry.name;
-        if (entry.attributes & platform::FILE_ATTRIBUTE_DIRECTORY) {
-            if (m_matcher.AcceptsFolder(path))
-                ScanFolder(path);
-            continue;
-        }
-        if (!m_matcher.AcceptsFile(entry.name))
-            continue;
-        const TShortcutState state = Classify(path);
+        hooks.folderEntered = [this](const std::string& entered) { Synchronize([&] { OnFolder(entered); }); };
+    // A link named ".lnk" is not a shell link file of this folder: the walk never hands it over.
+    hooks.file = [this](const std::string& parent, const platform::FindData& entry) {
+        const TShortcutState state = Classify(parent + "\\" + entry.name);
         if (state != TShortcutState::Broken && state != TShortcutState::Damaged)
-            continue;
-        TFileInfo info{folder, entry, -1, {}};
+            return;
+        TFileInfo info{parent, entry, -1, {}};
         if (OnFile)
             Synchronize([&] { OnFile(std::move(info)); });
-    } while (find->Next());
+    };
+    WalkFolder(folder, m_matcher, hooks);
 }
 
 } // namespace lumexa::disktools

@@ -11,6 +11,7 @@
 #include "core/MessageTable.h"
 #include "core/SecureDeleteHelpers.h"
 #include "filesecurity/FileLocker/LockIo.h"
+#include "filesecurity/FileLocker/ZipReader.h"
 #include "platform/FileSystem.h"
 #include "platform/LastError.h"
 #include "platform/Machine.h"
@@ -44,108 +45,24 @@ bool HasAttribute(const std::string& path, std::uint32_t mask)
     return attributes != platform::INVALID_FILE_ATTRIBUTES && (attributes & mask);
 }
 
-// The archive, read through the machine in the pieces libzip asks for.
-struct TArchiveReader
-{
-    std::unique_ptr<FileHandle> handle;
-    std::uint64_t size = 0;
-    std::uint64_t position = 0;
-    zip_error_t error{};
-
-    zip_int64_t Fail(int code)
-    {
-        zip_error_set(&error, code, 0);
-        return -1;
-    }
-
-    zip_int64_t Handle(void* data, zip_uint64_t length, zip_source_cmd_t command)
-    {
-        switch (command) {
-        case ZIP_SOURCE_SUPPORTS:
-            return ZIP_SOURCE_SUPPORTS_SEEKABLE;
-        case ZIP_SOURCE_OPEN:
-            position = 0;
-            return handle->Seek(0, platform::SeekOrigin::Begin) ? 0 : Fail(ZIP_ER_SEEK);
-        case ZIP_SOURCE_READ: {
-            std::size_t got = 0;
-            if (!handle->Read(data, static_cast<std::size_t>(length), got))
-                return Fail(ZIP_ER_READ);
-            position += got;
-            return static_cast<zip_int64_t>(got);
-        }
-        case ZIP_SOURCE_CLOSE:
-        case ZIP_SOURCE_FREE:
-            return 0;
-        case ZIP_SOURCE_SEEK: {
-            const std::int64_t target = zip_source_seek_compute_offset(position, size, data, length, &error);
-            if (target < 0)
-                return -1;
-            if (!handle->Seek(target, platform::SeekOrigin::Begin))
-                return Fail(ZIP_ER_SEEK);
-            position = static_cast<std::uint64_t>(target);
-            return 0;
-        }
-        case ZIP_SOURCE_TELL:
-            return static_cast<zip_int64_t>(position);
-        case ZIP_SOURCE_STAT: {
-            auto* st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, length, &error);
-            if (!st)
-                return -1;
-            zip_stat_init(st);
-            st->size = size;
-            st->valid |= ZIP_STAT_SIZE;
-            return sizeof(zip_stat_t);
-        }
-        case ZIP_SOURCE_ERROR:
-            return zip_error_to_data(&error, data, length);
-        default:
-            return Fail(ZIP_ER_OPNOTSUPP);
-        }
-    }
-};
-
-zip_int64_t ReadArchive(void* state, void* data, zip_uint64_t length, zip_source_cmd_t command)
-{
-    auto* self = static_cast<TArchiveReader*>(state);
-    try {
-        return self->Handle(data, length, command);
-    } catch (const std::exception&) {
-        return self->Fail(ZIP_ER_INTERNAL);
-    }
-}
-
 // An archive open for reading, with every entry's name checked and mapped back to its path.
 struct TZipBackup
 {
-    TArchiveReader reader;
+    std::unique_ptr<filesecurity::TZipReader> reader;
     zip_t* zip = nullptr;
     std::vector<TRestoreEntry> entries; // one per entry, in the archive's order
 
-    TZipBackup() = default;
-    TZipBackup(const TZipBackup&) = delete;
-    TZipBackup& operator=(const TZipBackup&) = delete;
-    ~TZipBackup()
-    {
-        if (zip)
-            zip_discard(zip);
-    }
-
     platform::Status Open(const std::string& archive)
     {
-        reader.handle = Fs().CreateFile(
+        auto file = Fs().CreateFile(
             archive, platform::GENERIC_READ, platform::FILE_SHARE_READ, platform::Disposition::OpenExisting);
-        if (!reader.handle)
+        if (!file)
             return platform::Fail(core::Msg("strQRZ_MESSAGE542") + archive);
-        reader.size = reader.handle->Size().value_or(0);
-        zip_error_t error;
-        zip_error_init(&error);
-        zip_source_t* source = zip_source_function_create(ReadArchive, &reader, &error);
-        zip = source ? zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error) : nullptr;
-        if (!zip && source)
-            zip_source_free(source);
-        zip_error_fini(&error);
-        if (!zip)
+        auto opened = filesecurity::TZipReader::Open(std::move(file));
+        if (!opened)
             return platform::Fail(core::Msg("strLX_MESSAGE1200") + archive);
+        reader = std::move(*opened);
+        zip = reader->Zip();
         std::vector<std::string> names;
         const zip_int64_t count = zip_get_num_entries(zip, 0);
         for (zip_int64_t i = 0; i < count; ++i) {

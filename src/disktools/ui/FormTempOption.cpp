@@ -341,20 +341,27 @@ void TFormTempOption::DefaultMasks()
     SetOptions(options);
 }
 
-void TFormTempOption::AddFolder()
+std::optional<QString> TFormTempOption::AskNewFolder(const std::string& initial)
 {
-    const auto folder = platform::Dialogs().SelectFolder(core::Msg("strLX_CAPTION665"), "C:\\");
+    const auto folder = platform::Dialogs().SelectFolder(core::Msg("strLX_CAPTION665"), initial);
     if (!folder)
-        return;
+        return std::nullopt;
     if (folder->empty()) {
         Warn("strQRZ_MESSAGE519");
-        return;
+        return std::nullopt;
     }
-    if (Listed(m_folders, QString::fromStdString(*folder))) {
+    const QString chosen = QString::fromStdString(*folder);
+    if (Listed(m_folders, chosen)) {
         Warn("strQRZ_MESSAGE520");
-        return;
+        return std::nullopt;
     }
-    AddChecked(m_folders, QString::fromStdString(*folder), true);
+    return chosen;
+}
+
+void TFormTempOption::AddFolder()
+{
+    if (const auto folder = AskNewFolder("C:\\"))
+        AddChecked(m_folders, *folder, true);
 }
 
 void TFormTempOption::EditFolder()
@@ -362,19 +369,8 @@ void TFormTempOption::EditFolder()
     const int row = Chosen(m_folders);
     if (row < 0)
         return;
-    const auto folder =
-        platform::Dialogs().SelectFolder(core::Msg("strLX_CAPTION665"), m_folders->item(row)->text().toStdString());
-    if (!folder)
-        return;
-    if (folder->empty()) {
-        Warn("strQRZ_MESSAGE519");
-        return;
-    }
-    if (Listed(m_folders, QString::fromStdString(*folder))) {
-        Warn("strQRZ_MESSAGE520");
-        return;
-    }
-    m_folders->item(row)->setText(QString::fromStdString(*folder));
+    if (const auto folder = AskNewFolder(m_folders->item(row)->text().toStdString()))
+        m_folders->item(row)->setText(*folder);
 }
 
 void TFormTempOption::RemoveFolder()

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <optional>
+#include <string>
+
 #include "core/ui/FloatingForm.h"
 #include "disktools/TempOption.h"
 
@@ -51,6 +54,9 @@ private:
     static bool Listed(const QListWidget* list, const QString& text);
     static void AddChecked(QListWidget* list, const QString& text, bool checked);
     static void Warn(const char* key);
+    // A folder chosen in "Select Folder" that is not listed yet; nullopt, with the reason shown,
+    // otherwise.
+    std::optional<QString> AskNewFolder(const std::string& initial);
 
     QListWidget* m_masks = nullptr;
     QListWidget* m_folders = nullptr;

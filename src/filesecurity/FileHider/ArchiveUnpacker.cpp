@@ -12,6 +12,7 @@
 
 #include "core/MessageTable.h"
 #include "filesecurity/FileLocker/LockIo.h"
+#include "filesecurity/FileLocker/ZipReader.h"
 #include "platform/FileSystem.h"
 #include "platform/LastError.h"
 #include "platform/Machine.h"
@@ -28,76 +29,6 @@ using platform::FileSystem;
 std::string Cause()
 {
     return " (" + platform::SystemMessage(platform::GetLastError()) + ")";
-}
-
-// The archive, read through the machine in the pieces libzip asks for.
-struct TArchiveReader
-{
-    std::unique_ptr<FileHandle> handle;
-    std::uint64_t size = 0;
-    std::uint64_t position = 0;
-    zip_error_t error{};
-
-    zip_int64_t Fail(int code)
-    {
-        zip_error_set(&error, code, 0);
-        return -1;
-    }
-
-    zip_int64_t Handle(void* data, zip_uint64_t length, zip_source_cmd_t command)
-    {
-        switch (command) {
-        case ZIP_SOURCE_SUPPORTS:
-            return ZIP_SOURCE_SUPPORTS_SEEKABLE;
-        case ZIP_SOURCE_OPEN:
-            position = 0;
-            return handle->Seek(0, platform::SeekOrigin::Begin) ? 0 : Fail(ZIP_ER_SEEK);
-        case ZIP_SOURCE_READ: {
-            std::size_t got = 0;
-            if (!handle->Read(data, static_cast<std::size_t>(length), got))
-                return Fail(ZIP_ER_READ);
-            position += got;
-            return static_cast<zip_int64_t>(got);
-        }
-        case ZIP_SOURCE_CLOSE:
-        case ZIP_SOURCE_FREE:
-            return 0;
-        case ZIP_SOURCE_SEEK: {
-            const std::int64_t target = zip_source_seek_compute_offset(position, size, data, length, &error);
-            if (target < 0)
-                return -1;
-            if (!handle->Seek(target, platform::SeekOrigin::Begin))
-                return Fail(ZIP_ER_SEEK);
-            position = static_cast<std::uint64_t>(target);
-            return 0;
-        }
-        case ZIP_SOURCE_TELL:
-            return static_cast<zip_int64_t>(position);
-        case ZIP_SOURCE_STAT: {
-            auto* st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, length, &error);
-            if (!st)
-                return -1;
-            zip_stat_init(st);
-            st->size = size;
-            st->valid |= ZIP_STAT_SIZE;
-            return sizeof(zip_stat_t);
-        }
-        case ZIP_SOURCE_ERROR:
-            return zip_error_to_data(&error, data, length);
-        default:
-            return Fail(ZIP_ER_OPNOTSUPP);
-        }
-    }
-};
-
-zip_int64_t ReadArchive(void* state, void* data, zip_uint64_t length, zip_source_cmd_t command)
-{
-    auto* self = static_cast<TArchiveReader*>(state);
-    try {
-        return self->Handle(data, length, command);
-    } catch (const std::exception&) {
-        return self->Fail(ZIP_ER_INTERNAL);
-    }
 }
 
 // One entry as planned before anything is written.
@@ -237,26 +168,15 @@ platform::Result<TUnpackResult> TArchiveUnpacker::Unpack(const std::string& arch
     FileSystem& files = platform::Machine::Current().Files();
     if (!files.DirectoryExists(folder))
         return platform::Fail("the folder " + folder + " does not exist");
-    TArchiveReader reader;
-    reader.handle = files.CreateFile(
+    auto file = files.CreateFile(
         archive, platform::GENERIC_READ, platform::FILE_SHARE_READ, platform::Disposition::OpenExisting);
-    if (!reader.handle)
+    if (!file)
         return platform::Fail("cannot open " + archive + Cause());
-    reader.size = reader.handle->Size().value_or(0);
-
-    zip_error_t error;
-    zip_error_init(&error);
-    zip_source_t* source = zip_source_function_create(ReadArchive, &reader, &error);
-    zip_t* zip = source ? zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error) : nullptr;
-    if (!zip) {
-        if (source)
-            zip_source_free(source);
-        const std::string text = zip_error_strerror(&error);
-        zip_error_fini(&error);
-        return platform::Fail(archive + " is not a readable archive (" + text + ")");
-    }
-    zip_error_fini(&error);
-    const auto close = [zip] { zip_discard(zip); };
+    auto opened = TZipReader::Open(std::move(file));
+    if (!opened)
+        return platform::Fail(archive + " is not a readable archive (" + opened.ErrorMessage() + ")");
+    const std::unique_ptr<TZipReader> reader = std::move(*opened);
+    zip_t* zip = reader->Zip();
 
     TUnpackResult result;
     std::vector<TPlannedEntry> plan;
@@ -264,15 +184,11 @@ platform::Result<TUnpackResult> TArchiveUnpacker::Unpack(const std::string& arch
     for (zip_int64_t i = 0; i < count; ++i) {
         const auto index = static_cast<zip_uint64_t>(i);
         const char* name = zip_get_name(zip, index, 0);
-        if (!name) {
-            close();
+        if (!name)
             return platform::Fail(archive + " has an unreadable entry name");
-        }
         platform::Result<std::string> relative = SafeEntryPath(name);
-        if (!relative) {
-            close();
+        if (!relative)
             return std::move(relative).TakeError();
-        }
         if (IsSymbolicLink(zip, index)) {
             ++result.linksSkipped;
             continue;
@@ -288,14 +204,11 @@ platform::Result<TUnpackResult> TArchiveUnpacker::Unpack(const std::string& arch
             if (made)
                 ++result.files;
         }
-        if (!made) {
-            close();
+        if (!made)
             return std::move(made).TakeError();
-        }
         if (OnProgress)
             OnProgress(static_cast<int>((done + 1) * 100 / plan.size()));
     }
-    close();
     return result;
 }
 

@@ -242,6 +242,7 @@ void TFrmIPConcealer::RunUpdate()
 void TFrmIPConcealer::BuildProxyMenu()
 {
     m_proxyMenu->clear();
+    m_countryOfProxy.clear();
     QAction* none = m_proxyMenu->addAction(Text("strVCS_CAPTION001"));
     none->setObjectName(QStringLiteral("miNoProxy"));
     none->setCheckable(true);
@@ -259,6 +260,7 @@ void TFrmIPConcealer::BuildProxyMenu()
         for (const auto& [location, count] : half.Locations)
             locations.emplace_back(location, sub->addMenu(QString::fromStdString(location)));
         for (const TProxyListEntry& proxy : half.Proxies) {
+            m_countryOfProxy[proxy.Id] = proxy.Alpha2;
             for (const auto& [location, submenu] : locations) {
                 if (location != proxy.Location)
                     continue;
@@ -282,10 +284,8 @@ void TFrmIPConcealer::SelectProxy(int id, bool keepSettings)
         m_proxyMenu->actions().front()->setChecked(m_selectedId <= 0);
     if (proxy) {
         m_selectIp->setText(QString::fromStdString(proxy->Name));
-        if (m_proxies)
-            for (const TProxyInfo& listed : m_proxies->LoadAll())
-                if (listed.Id == id)
-                    m_selectIp->setIcon(FlagIcon(listed.Country));
+        const auto country = m_countryOfProxy.find(id);
+        m_selectIp->setIcon(country != m_countryOfProxy.end() ? FlagIcon(country->second) : QIcon());
         m_maskedIp->setText(QString::fromStdString(proxy->Host));
         m_country->setText(QString::fromStdString(proxy->CountryName));
     } else {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -103,6 +104,8 @@ private:
     QLabel* m_disconnecting = nullptr;
     QProgressBar* m_progress = nullptr;
     int m_selectedId = 0;
+    // The country code of every proxy on the menu, for the flag of the one chosen.
+    std::map<int, std::string> m_countryOfProxy;
     // The request for the machine's address as the world sees it; ended when the window goes.
     std::atomic<bool> m_closing{false};
     std::thread m_echo;
