@@ -16,6 +16,7 @@
 #include "diskclean/ui/FrmDiskWiper.h"
 #include "diskclean/ui/FrmFileShredder.h"
 #include "disktools/ui/FormAbsoluteFilesWizard.h"
+#include "disktools/ui/FormRestoreWiz.h"
 #include "disktools/ui/FormTempOption.h"
 #include "filesecurity/ui/FrmDecryption.h"
 #include "filesecurity/ui/FrmEncryption.h"
@@ -108,6 +109,8 @@ int main(int argc, char** argv)
             };
         return static_cast<lumexa::core::ui::TFloatingForm*>(wizard);
     });
+    options.extraPages.emplace_back(lumexa::disktools::ui::RestoreWizPage,
+                                    PageOf<lumexa::disktools::ui::TFormRestoreWiz>());
     options.extraPages.emplace_back(lumexa::diskclean::ui::FileShredderPage, NewFileShredder);
     options.extraPages.emplace_back(lumexa::diskclean::ui::DiskWiperPage,
                                     PageOf<lumexa::diskclean::ui::TFrmDiskWiper>());
