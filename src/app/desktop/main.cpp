@@ -17,6 +17,7 @@
 #include "diskclean/ui/FrmFileShredder.h"
 #include "disktools/ui/FormAbsoluteFilesWizard.h"
 #include "disktools/ui/FormRestoreWiz.h"
+#include "disktools/ui/FormShortcutOption.h"
 #include "disktools/ui/FormTempOption.h"
 #include "filesecurity/ui/FrmDecryption.h"
 #include "filesecurity/ui/FrmEncryption.h"
@@ -109,6 +110,8 @@ int main(int argc, char** argv)
             };
         return static_cast<lumexa::core::ui::TFloatingForm*>(wizard);
     });
+    options.extraPages.emplace_back(lumexa::disktools::ui::ShortcutOptionPage,
+                                    PageOf<lumexa::disktools::ui::TFormShortcutOption>());
     options.extraPages.emplace_back(lumexa::disktools::ui::RestoreWizPage,
                                     PageOf<lumexa::disktools::ui::TFormRestoreWiz>());
     options.extraPages.emplace_back(lumexa::diskclean::ui::FileShredderPage, NewFileShredder);
