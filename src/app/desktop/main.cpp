@@ -16,6 +16,7 @@
 #include "diskclean/ui/FrmDiskWiper.h"
 #include "diskclean/ui/FrmFileShredder.h"
 #include "disktools/ui/FormAbsoluteFilesWizard.h"
+#include "disktools/ui/FormDuplicateOption.h"
 #include "disktools/ui/FormRestoreWiz.h"
 #include "disktools/ui/FormShortcutOption.h"
 #include "disktools/ui/FormTempOption.h"
@@ -110,6 +111,8 @@ int main(int argc, char** argv)
             };
         return static_cast<lumexa::core::ui::TFloatingForm*>(wizard);
     });
+    options.extraPages.emplace_back(lumexa::disktools::ui::DuplicateOptionPage,
+                                    PageOf<lumexa::disktools::ui::TFormDuplicateOption>());
     options.extraPages.emplace_back(lumexa::disktools::ui::ShortcutOptionPage,
                                     PageOf<lumexa::disktools::ui::TFormShortcutOption>());
     options.extraPages.emplace_back(lumexa::disktools::ui::RestoreWizPage,
