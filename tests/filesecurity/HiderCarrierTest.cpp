@@ -680,6 +680,69 @@ TEST_F(HiderCarrierTest, AnExistingOutputIsReplacedOnlyWhenAskedAndNeverByAFaile
     EXPECT_EQ(Names(R"(C:\Work)"), (std::vector<std::string>{"c.wav", "out.wav", "payload.zp1"}));
 }
 
+TEST_F(HiderCarrierTest, AStoppedHideOrUnhideKeepsNothingAndLeavesAnExistingOutputAsItWas)
+{
+    // The payload spans several progress reports in every carrier, so the stop comes mid-write.
+    const std::string payload = test::Noise(5000, 9);
+    struct Case
+    {
+        const char* carrier;
+        std::string bytes;
+        int quality;
+        const char* output;
+        const char* fresh;
+    } cases[] = {
+        {R"(C:\Work\c.bmp)", MakeBmp(200, 100), 1, R"(C:\Work\out.bmp)", R"(C:\Work\fresh.bmp)"},
+        {R"(C:\Work\c.wav)", MakeWav(16, 80000), 2, R"(C:\Work\out.wav)", R"(C:\Work\fresh.wav)"},
+        {R"(C:\Work\c.jpg)", test::Noise(3000, 4), 1, R"(C:\Work\out.jpg)", R"(C:\Work\fresh.jpg)"},
+    };
+    for (const Case& c : cases) {
+        WriteFile(c.carrier, c.bytes);
+        WriteFile(c.output, "older carrier");
+        auto container = Load(c.carrier);
+        ASSERT_TRUE(container) << c.carrier;
+        container->SetQuality(c.quality);
+        bool stop = false;
+        container->OnProgress = [&stop](int percent) { stop = stop || percent > 0; };
+        container->CancelRequested = [&stop] { return stop; };
+        WriteFile(R"(C:\Work\payload.zp1)", payload);
+        const std::vector<std::string> before = Names(R"(C:\Work)");
+        for (const char* output : {c.output, c.fresh}) {
+            stop = false;
+            const platform::Status stopped = Hide(*container, payload, output, false, true);
+            ASSERT_FALSE(stopped) << c.carrier << " -> " << output;
+            EXPECT_EQ(stopped.ErrorMessage(), core::Msg("strLX_MESSAGE1800")) << c.carrier;
+        }
+        // Neither a new carrier nor its temporary file; the old output untouched.
+        EXPECT_EQ(ReadFile(c.output), "older carrier") << c.carrier;
+        EXPECT_FALSE(Exists(c.fresh)) << c.carrier;
+        EXPECT_EQ(Names(R"(C:\Work)"), before) << c.carrier;
+
+        container->CancelRequested = nullptr;
+        const platform::Status hidden = Hide(*container, payload, c.fresh);
+        ASSERT_TRUE(hidden) << c.carrier << ": " << hidden.ErrorMessage();
+        EXPECT_EQ(ReadFile(c.carrier), c.bytes) << c.carrier;
+
+        auto back = Load(c.fresh);
+        ASSERT_TRUE(back) << c.fresh;
+        back->OnProgress = [&stop](int percent) { stop = stop || percent > 0; };
+        back->CancelRequested = [&stop] { return stop; };
+        stop = false;
+        const std::vector<std::string> temporary = TempFiles();
+        const platform::Status stopped = back->UnhideData();
+        ASSERT_FALSE(stopped) << c.fresh;
+        EXPECT_EQ(stopped.ErrorMessage(), core::Msg("strLX_MESSAGE1800")) << c.fresh;
+        // Not a failure of the carrier: it can be unhidden again, and nothing extracted is left.
+        EXPECT_EQ(back->State(), TUnhideState::Nothing) << c.fresh;
+        EXPECT_TRUE(back->PayloadPath().empty()) << c.fresh;
+        EXPECT_EQ(TempFiles(), temporary) << c.fresh;
+        back->CancelRequested = nullptr;
+        ASSERT_TRUE(back->UnhideData()) << c.fresh;
+        EXPECT_EQ(back->State(), TUnhideState::Archive) << c.fresh;
+        EXPECT_EQ(ReadFile(back->PayloadPath()), payload) << c.fresh;
+    }
+}
+
 TEST_F(HiderCarrierTest, TheContainerClassFollowsTheExtension)
 {
     struct Case

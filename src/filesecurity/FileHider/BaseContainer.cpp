@@ -101,10 +101,21 @@ std::string TBaseContainer::TypeName() const
     return core::Msg("strFH_CAPTION023");
 }
 
-void TBaseContainer::Progress(int percent) const
+bool TBaseContainer::Progress(int percent) const
 {
     if (OnProgress)
         OnProgress(percent);
+    return !Stopping();
+}
+
+bool TBaseContainer::Stopping() const
+{
+    return CancelRequested && CancelRequested();
+}
+
+platform::Error TBaseContainer::Stopped()
+{
+    return platform::Fail(core::Msg("strLX_MESSAGE1800"));
 }
 
 void TBaseContainer::Status(const std::string& text) const
@@ -153,6 +164,9 @@ platform::Status TBaseContainer::Hide(const std::string& payloadPath,
     platform::Status done = WriteCarrier(*payload, length, params.Hiding.Encrypt, *written);
     if (done && !written->Flush())
         done = platform::Fail("cannot write " + output + Cause());
+    // A stop asked for after the last report still comes before the output is touched.
+    if (Stopping())
+        done = Stopped();
     written.reset();
     payload.reset();
     if (done)
@@ -193,6 +207,12 @@ platform::Status TBaseContainer::UnhideData()
     if (done && !output->Flush())
         done = platform::Fail("cannot write " + *temporary + Cause());
     output.reset();
+    if (Stopping()) {
+        // Not a failure of the carrier: nothing is kept and it can be unhidden again.
+        DeletePayload();
+        Status("");
+        return Stopped();
+    }
     UnhideFinished(done.Ok(), encrypted);
     return done;
 }

@@ -41,6 +41,11 @@ public:
     std::function<void(int percent)> OnProgress;
     // The status text of the current step ("Hiding data..."); empty clears it.
     std::function<void(const std::string& text)> OnStatus;
+    // Asked at each progress report of Hide and UnhideData, on the caller's thread; true stops the
+    // step there with strLX_MESSAGE1800. A stopped hide leaves no new carrier and an existing
+    // output as it was; a stopped unhide deletes what it extracted and leaves State at Nothing, so
+    // the carrier can be unhidden again.
+    std::function<bool()> CancelRequested;
 
     // The largest payload that fits (kAnySize: no limit).
     virtual std::uint64_t GetCapacity() const;
@@ -93,8 +98,12 @@ protected:
     // Copies the hidden payload to `output`; sets `encrypted` from the carrier's flag.
     virtual platform::Status ReadPayload(platform::FileHandle& output, bool& encrypted) = 0;
 
-    void Progress(int percent) const;
+    // Reports the percent; false when the step is to stop (see CancelRequested).
+    bool Progress(int percent) const;
     void Status(const std::string& text) const;
+    bool Stopping() const;
+    // The failure of a stopped step.
+    static platform::Error Stopped();
 
     int m_quality = 1;
 

@@ -300,8 +300,8 @@ platform::Status TBmpContainer::WriteCarrier(platform::FileHandle& payload,
         cursor.PutByte(pixels, stream[static_cast<std::size_t>(i)]);
     for (std::uint64_t done = 0; done < length; ++done) {
         cursor.PutByte(pixels, stream[4 + done]);
-        if ((done + 1) % 1000 == 0)
-            Progress(static_cast<int>((done + 1) * 100 / length));
+        if ((done + 1) % 1000 == 0 && !Progress(static_cast<int>((done + 1) * 100 / length)))
+            return Stopped();
     }
     Status(core::Msg("strFH_CAPTION001"));
     const std::vector<std::uint8_t> file = SerializeBmp(working);
@@ -331,8 +331,8 @@ platform::Status TBmpContainer::ReadPayload(platform::FileHandle& output, bool& 
     for (std::uint32_t done = 0; done < length;) {
         piece.push_back(cursor.GetByte(pixels));
         ++done;
-        if (done % 1000 == 0)
-            Progress(static_cast<int>(static_cast<std::uint64_t>(done) * 100 / length));
+        if (done % 1000 == 0 && !Progress(static_cast<int>(static_cast<std::uint64_t>(done) * 100 / length)))
+            return Stopped();
         if (piece.size() == piece.capacity() || done == length) {
             if (!WriteAll(output, piece.data(), piece.size()))
                 return platform::Fail("cannot write " + output.Path() + " (" +

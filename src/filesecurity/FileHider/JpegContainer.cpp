@@ -22,11 +22,11 @@ std::string Cause()
 }
 
 // Copies `length` bytes from the current position of `from` to `to`, reporting the percent
-// every 1000 bytes when `progress` is set.
+// every 1000 bytes when `progress` is set; a report that gives false stops the copy (false).
 bool CopyBytes(platform::FileHandle& from,
                platform::FileHandle& to,
                std::uint64_t length,
-               const std::function<void(int)>& progress)
+               const std::function<bool(int)>& progress)
 {
     std::vector<std::uint8_t> buffer(kPiece);
     std::uint64_t done = 0;
@@ -39,7 +39,8 @@ bool CopyBytes(platform::FileHandle& from,
         done += got;
         if (progress && done / 1000 != reported) {
             reported = done / 1000;
-            progress(static_cast<int>(done * 100 / length));
+            if (!progress(static_cast<int>(done * 100 / length)))
+                return false;
         }
     }
     return true;
@@ -122,7 +123,7 @@ platform::Status TJpegContainer::WriteCarrier(platform::FileHandle& payload,
     std::size_t extra = 0;
     if (!m_carrier->Read(&probe, 1, extra) || extra != 0)
         return platform::Fail(core::Msg("strFH_MESSAGE513"));
-    if (!CopyBytes(payload, output, length, [this](int percent) { Progress(percent); }))
+    if (!CopyBytes(payload, output, length, [this](int percent) { return Progress(percent); }))
         return platform::Fail(core::Msg("strFH_MESSAGE509") + payload.Path() + Cause());
     const auto l = static_cast<std::uint32_t>(length);
     const std::uint8_t trailer[kJpegTrailerSize] = {static_cast<std::uint8_t>(encrypt ? 1 : 0),
@@ -156,7 +157,7 @@ platform::Status TJpegContainer::ReadPayload(platform::FileHandle& output, bool&
     encrypted = trailer->encrypted;
     const std::uint64_t start = size - kJpegTrailerSize - trailer->length;
     if (!m_carrier->Seek(static_cast<std::int64_t>(start), platform::SeekOrigin::Begin) ||
-        !CopyBytes(*m_carrier, output, trailer->length, [this](int percent) { Progress(percent); }))
+        !CopyBytes(*m_carrier, output, trailer->length, [this](int percent) { return Progress(percent); }))
         return platform::Fail("cannot copy the hidden data of " + CarrierPath() + Cause());
     return {};
 }

@@ -261,8 +261,8 @@ platform::Status TWavContainer::WriteCarrier(platform::FileHandle& payload,
     for (std::uint64_t done = 0; done < length; ++done) {
         for (int bit = 7; bit >= 0; --bit)
             bits.Put((bytes[done] >> bit) & 1u);
-        if ((done + 1) % 1000 == 0)
-            Progress(static_cast<int>((done + 1) * 100 / length));
+        if ((done + 1) % 1000 == 0 && !Progress(static_cast<int>((done + 1) * 100 / length)))
+            return Stopped();
     }
     if (!WriteAll(output, reinterpret_cast<const std::uint8_t*>(carrier->data()), carrier->size()))
         return platform::Fail("cannot write the new carrier" + Cause());
@@ -305,8 +305,8 @@ platform::Status TWavContainer::ReadPayload(platform::FileHandle& output, bool& 
             value = (value << 1) | bits.Get();
         piece.push_back(static_cast<std::uint8_t>(value));
         ++done;
-        if (done % 1000 == 0)
-            Progress(static_cast<int>(static_cast<std::uint64_t>(done) * 100 / length));
+        if (done % 1000 == 0 && !Progress(static_cast<int>(static_cast<std::uint64_t>(done) * 100 / length)))
+            return Stopped();
         if (piece.size() == piece.capacity() || done == length) {
             if (!WriteAll(output, piece.data(), piece.size()))
                 return platform::Fail("cannot write " + output.Path() + Cause());

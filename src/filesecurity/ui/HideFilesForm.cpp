@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include <QAction>
-#include <QCoreApplication>
 #include <QDropEvent>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -23,6 +22,7 @@
 #include <QVBoxLayout>
 
 #include "core/MessageTable.h"
+#include "filesecurity/ui/HiderStep.h"
 #include "filesecurity/ui/HidingOptionsFrame.h"
 #include "platform/Dialogs.h"
 #include "platform/FileSystem.h"
@@ -66,12 +66,17 @@ THideFilesForm::THideFilesForm(QWidget* parent)
     // The defaults before the options file is read: no cipher or hash chosen, no password.
     m_params.Crypto = {"", -1, -1};
     m_params = hider::LoadHiderOptions();
+    m_step = new THiderStep(this);
     BuildWidgets();
     Retranslate();
     StartOver();
 }
 
-THideFilesForm::~THideFilesForm() = default;
+THideFilesForm::~THideFilesForm()
+{
+    // The worker uses the source and the container, which go with this window.
+    m_step->Stop();
+}
 
 void THideFilesForm::BuildWidgets()
 {
@@ -183,9 +188,13 @@ void THideFilesForm::BuildWidgets()
     m_back->setObjectName(QStringLiteral("btnBack"));
     m_next = new QPushButton(this);
     m_next->setObjectName(QStringLiteral("btnNext"));
+    m_cancel = new QPushButton(this);
+    m_cancel->setObjectName(QStringLiteral("btnCancel"));
+    m_cancel->hide();
     buttons->addWidget(m_status, 1);
     buttons->addWidget(m_back);
     buttons->addWidget(m_next);
+    buttons->addWidget(m_cancel);
     layout->addLayout(buttons);
 
     connect(m_browseFiles, &QAction::triggered, this, &THideFilesForm::BrowseFiles);
@@ -194,6 +203,15 @@ void THideFilesForm::BuildWidgets()
     connect(m_selectContainer, &QPushButton::clicked, this, &THideFilesForm::SelectContainer);
     connect(m_next, &QPushButton::clicked, this, &THideFilesForm::Next);
     connect(m_back, &QPushButton::clicked, this, &THideFilesForm::Back);
+    connect(m_cancel, &QPushButton::clicked, this, [this] {
+        m_step->Cancel();
+        m_cancel->setEnabled(false);
+    });
+    connect(m_step, &THiderStep::Progress, this, [this](int percent) {
+        if (m_stepBar)
+            m_stepBar->setValue(percent);
+    });
+    connect(m_step, &THiderStep::Status, this, [this](const QString& text) { SetStatus(text.toStdString()); });
     connect(m_options, &THidingOptionsFrame::Changed, this, &THideFilesForm::UpdateButtons);
     connect(m_qualityButton, &QPushButton::clicked, this, [this] {
         m_qualityButton->setText(m_qualityButton->text() == QStringLiteral(">>") ? QStringLiteral("<<")
@@ -228,6 +246,7 @@ void THideFilesForm::Retranslate()
     m_successText->setText(Text("strFH_CAPTION521"));
     m_back->setText(Text("strFH_CAPTION522"));
     m_next->setText(Text(CurrentPage() == 3 ? "strFH_CAPTION024" : "strFH_CAPTION025"));
+    m_cancel->setText(Text("strLX_CAPTION920"));
 }
 
 int THideFilesForm::CurrentPage() const
@@ -272,6 +291,9 @@ bool THideFilesForm::eventFilter(QObject* watched, QEvent* event)
 
 bool THideFilesForm::AddSource(const std::string& path)
 {
+    // The worker may be building the payload from the list.
+    if (m_busy)
+        return false;
     const QString name = QString::fromStdString(platform::FileNameOf(path));
     for (int i = 0; i < m_sources->topLevelItemCount(); ++i)
         if (m_sources->topLevelItem(i)->text(0) == name)
@@ -327,6 +349,8 @@ void THideFilesForm::DeleteSelected()
 
 void THideFilesForm::SelectContainer()
 {
+    if (m_busy)
+        return;
     for (;;) {
         platform::FileDialogRequest request;
         request.title = core::Msg("strFH_CAPTION534");
@@ -345,6 +369,9 @@ void THideFilesForm::SelectContainer()
 
 bool THideFilesForm::LoadContainer(const std::string& path)
 {
+    // The worker may be hiding with the current one.
+    if (m_busy)
+        return false;
     std::unique_ptr<hider::TBaseContainer> container = hider::CreateContainer(path);
     if (!container)
         return false;
@@ -353,7 +380,10 @@ bool THideFilesForm::LoadContainer(const std::string& path)
         return false;
     }
     m_container = std::move(container);
-    m_container->OnStatus = [this](const std::string& text) { SetStatus(text); };
+    // The container reports on the worker's thread during a hide.
+    m_container->OnStatus = [this](const std::string& text) { m_step->ReportStatus(text); };
+    m_container->OnProgress = [this](int percent) { m_step->ReportProgress(percent); };
+    m_container->CancelRequested = [this] { return m_step->CancelRequested(); };
     m_container->SetQuality(m_slider->value());
     Refresh();
     return true;
@@ -388,6 +418,15 @@ void THideFilesForm::Refresh()
 
 void THideFilesForm::UpdateButtons()
 {
+    // While a step runs the worker owns the source and the container: nothing here reads them.
+    for (QWidget* control : std::initializer_list<QWidget*>{
+             m_back, m_browse, m_selectContainer, m_slider, m_qualityButton, m_options, m_sources})
+        control->setEnabled(!m_busy);
+    if (m_busy) {
+        m_next->setEnabled(false);
+        m_delete->setEnabled(false);
+        return;
+    }
     const int page = CurrentPage();
     bool next = true;
     if (page == 0)
@@ -424,13 +463,25 @@ void THideFilesForm::SetStatus(const std::string& text)
     // The completion captions stay until the next step instead of a pause that blocks.
     if (!text.empty())
         m_status->setText(QString::fromStdString(text));
-    QCoreApplication::processEvents();
 }
 
-void THideFilesForm::SetProgress(QProgressBar* bar, int percent)
+void THideFilesForm::StartStep(std::function<platform::Status()> work,
+                               QProgressBar* bar,
+                               bool cancellable,
+                               std::function<void(const platform::Status&)> ended)
 {
-    bar->setValue(percent);
-    QCoreApplication::processEvents();
+    m_busy = true;
+    m_stepBar = bar;
+    m_cancel->setEnabled(true);
+    m_cancel->setVisible(cancellable);
+    UpdateButtons();
+    m_step->Start(std::move(work), [this, ended = std::move(ended)](const platform::Status& result) {
+        m_busy = false;
+        m_stepBar = nullptr;
+        m_cancel->hide();
+        UpdateButtons();
+        ended(result);
+    });
 }
 
 void THideFilesForm::Prepare()
@@ -439,21 +490,22 @@ void THideFilesForm::Prepare()
     if (!m_options->GetParams(params))
         return;
     m_params = params;
-    m_options->setEnabled(false);
     hider::SaveHiderOptions(m_params, true);
-    m_busy = true;
-    m_source->OnProgress = [this](int percent) { SetProgress(m_prepareProgress, percent); };
-    m_source->OnStatus = [this](const std::string& text) { SetStatus(text); };
-    const platform::Status prepared = m_source->Prepare(m_params);
-    m_busy = false;
-    m_options->setEnabled(true);
-    if (!prepared) {
-        // The wizard starts over with an empty list.
-        StartOver();
-        Box(prepared.ErrorMessage(), MessageIcon::Error);
-        return;
-    }
-    ShowPage(2);
+    // The source reports on the worker's thread.
+    m_source->OnProgress = [this](int percent) { m_step->ReportProgress(percent); };
+    m_source->OnStatus = [this](const std::string& text) { m_step->ReportStatus(text); };
+    StartStep([source = m_source.get(), params] { return source->Prepare(params); },
+              m_prepareProgress,
+              false,
+              [this](const platform::Status& prepared) {
+                  if (!prepared) {
+                      // The wizard starts over with an empty list.
+                      StartOver();
+                      Box(prepared.ErrorMessage(), MessageIcon::Error);
+                      return;
+                  }
+                  ShowPage(2);
+              });
 }
 
 void THideFilesForm::Hide()
@@ -491,20 +543,28 @@ void THideFilesForm::Hide()
         Box(core::Msg("strFH_MESSAGE011"), MessageIcon::Information);
         return;
     }
-    m_busy = true;
-    m_selectContainer->setEnabled(false);
-    m_container->OnProgress = [this](int percent) { SetProgress(m_hideProgress, percent); };
-    const platform::Status hidden = m_container->Hide(m_source->PayloadPath(), name, m_params, replace);
-    m_selectContainer->setEnabled(true);
-    m_busy = false;
-    if (!hidden) {
-        Box(hidden.ErrorMessage(), MessageIcon::Error);
-        return;
-    }
-    m_container.reset();
-    m_source = std::make_unique<hider::TMainSource>();
-    m_sources->clear();
-    ShowPage(3);
+    StartStep(
+        [container = m_container.get(), payload = m_source->PayloadPath(), name, params = m_params, replace] {
+            return container->Hide(payload, name, params, replace);
+        },
+        m_hideProgress,
+        true,
+        [this](const platform::Status& hidden) {
+            if (!hidden && m_step->CancelRequested()) {
+                // Nothing was written: the page stays, ready for another try.
+                m_hideProgress->setValue(0);
+                m_status->setText(Text("strLX_MESSAGE1800"));
+                return;
+            }
+            if (!hidden) {
+                Box(hidden.ErrorMessage(), MessageIcon::Error);
+                return;
+            }
+            m_container.reset();
+            m_source = std::make_unique<hider::TMainSource>();
+            m_sources->clear();
+            ShowPage(3);
+        });
 }
 
 void THideFilesForm::Next()

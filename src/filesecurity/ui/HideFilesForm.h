@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,10 +22,12 @@ class QTreeWidget;
 
 // "Hide Files and Folders" (page 13): a four-page wizard. The files and folders to hide; the
 // options (encryption) and the preparation of the payload; the carrier with its quality; the
-// success page. Every step runs on the user-interface thread, which keeps repainting between
-// progress reports.
+// success page. Preparing the payload and hiding it run on a worker (THiderStep): the window stays
+// responsive, its buttons are disabled meanwhile, a hide can be cancelled, and the page cannot be
+// left until the step has ended.
 namespace lumexa::filesecurity::ui {
 
+class THiderStep;
 class THidingOptionsFrame;
 
 inline constexpr int HideFilesPage = 13;
@@ -57,6 +60,8 @@ public:
     bool Busy() const { return m_busy; }
     const hider::TBaseContainer* Container() const { return m_container.get(); }
     const hider::TMainSource& Source() const { return *m_source; }
+    // The worker of the running step ("Cancel" asks it to stop).
+    THiderStep& Step() const { return *m_step; }
 
 protected:
     void Retranslate() override;
@@ -71,12 +76,18 @@ private:
     void Hide();
     void Prepare();
     void SetStatus(const std::string& text);
-    void SetProgress(QProgressBar* bar, int percent);
+    // Runs `work` on the worker with the window busy; `ended` follows on this thread.
+    void StartStep(std::function<platform::Status()> work,
+                   QProgressBar* bar,
+                   bool cancellable,
+                   std::function<void(const platform::Status&)> ended);
 
     hider::TParams m_params;
     std::unique_ptr<hider::TMainSource> m_source;
     std::unique_ptr<hider::TBaseContainer> m_container;
     bool m_busy = false;
+    THiderStep* m_step = nullptr;
+    QProgressBar* m_stepBar = nullptr; // where the running step's progress goes
 
     QStackedWidget* m_pages = nullptr;
     QTreeWidget* m_sources = nullptr;
@@ -105,6 +116,7 @@ private:
     QLabel* m_successText = nullptr;
     QPushButton* m_back = nullptr;
     QPushButton* m_next = nullptr;
+    QPushButton* m_cancel = nullptr;
     QLabel* m_status = nullptr;
 };
 

@@ -1,7 +1,9 @@
 #include "filesecurity/ui/UnHideFilesForm.h"
 
+#include <memory>
+#include <utility>
+
 #include <QCheckBox>
-#include <QCoreApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -12,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "core/MessageTable.h"
+#include "filesecurity/ui/HiderStep.h"
 #include "filesecurity/ui/HidingOptionsFrame.h"
 #include "platform/Dialogs.h"
 #include "platform/FileSystem.h"
@@ -48,12 +51,17 @@ TUnHideFilesForm::TUnHideFilesForm(QWidget* parent)
 {
     setObjectName(QStringLiteral("TUnHideFilesForm"));
     m_params = hider::LoadHiderOptions();
+    m_step = new THiderStep(this);
     BuildWidgets();
     Retranslate();
     ShowPage(0);
 }
 
-TUnHideFilesForm::~TUnHideFilesForm() = default;
+TUnHideFilesForm::~TUnHideFilesForm()
+{
+    // The worker uses the container, which goes with this window.
+    m_step->Stop();
+}
 
 void TUnHideFilesForm::BuildWidgets()
 {
@@ -134,12 +142,22 @@ void TUnHideFilesForm::BuildWidgets()
     m_status->setObjectName(QStringLiteral("stbStatus"));
     m_next = new QPushButton(this);
     m_next->setObjectName(QStringLiteral("btnNext"));
+    m_cancel = new QPushButton(this);
+    m_cancel->setObjectName(QStringLiteral("btnCancel"));
+    m_cancel->hide();
     buttons->addWidget(m_status, 1);
     buttons->addWidget(m_next);
+    buttons->addWidget(m_cancel);
     layout->addLayout(buttons);
 
     connect(m_selectContainer, &QPushButton::clicked, this, &TUnHideFilesForm::SelectContainer);
     connect(m_next, &QPushButton::clicked, this, &TUnHideFilesForm::Next);
+    connect(m_cancel, &QPushButton::clicked, this, [this] {
+        m_step->Cancel();
+        m_cancel->setEnabled(false);
+    });
+    connect(m_step, &THiderStep::Progress, m_progress, &QProgressBar::setValue);
+    connect(m_step, &THiderStep::Status, this, [this](const QString& text) { SetStatus(text.toStdString()); });
     connect(m_path, &QLineEdit::textChanged, this, &TUnHideFilesForm::UpdateButtons);
     connect(m_extractPath, &QLineEdit::textChanged, this, &TUnHideFilesForm::UpdateButtons);
     connect(m_options, &THidingOptionsFrame::Changed, this, &TUnHideFilesForm::UpdateButtons);
@@ -161,6 +179,7 @@ void TUnHideFilesForm::Retranslate()
     m_success->setText(Text("strFH_CAPTION520"));
     m_successText->setText(Text("strFH_CAPTION540"));
     m_next->setText(Text(CurrentPage() == 3 ? "strFH_CAPTION024" : "strFH_CAPTION025"));
+    m_cancel->setText(Text("strLX_CAPTION920"));
 }
 
 int TUnHideFilesForm::CurrentPage() const
@@ -178,6 +197,8 @@ bool TUnHideFilesForm::CanLeavePage()
 
 void TUnHideFilesForm::SelectContainer()
 {
+    if (m_busy)
+        return;
     platform::FileDialogRequest request;
     request.title = core::Msg("strFH_CAPTION534");
     request.filter = core::Msg("strFH_CAPTION514");
@@ -188,6 +209,9 @@ void TUnHideFilesForm::SelectContainer()
 
 bool TUnHideFilesForm::LoadContainer(const std::string& path)
 {
+    // The worker may be using the current one.
+    if (m_busy)
+        return false;
     std::unique_ptr<hider::TBaseContainer> container = hider::CreateContainer(path);
     if (!container)
         return false;
@@ -196,8 +220,10 @@ bool TUnHideFilesForm::LoadContainer(const std::string& path)
         return false;
     }
     m_container = std::move(container);
-    m_container->OnStatus = [this](const std::string& text) { SetStatus(text); };
-    m_container->OnProgress = [this](int percent) { SetProgress(percent); };
+    // The container reports on the worker's thread during a step.
+    m_container->OnStatus = [this](const std::string& text) { m_step->ReportStatus(text); };
+    m_container->OnProgress = [this](int percent) { m_step->ReportProgress(percent); };
+    m_container->CancelRequested = [this] { return m_step->CancelRequested(); };
     m_path->setText(QString::fromStdString(m_container->CarrierPath()));
     m_size->setText(QString::fromStdString(hider::FormatHiderSize(m_container->GetContainerFileSize())));
     m_type->setText(QString::fromStdString(m_container->TypeName()));
@@ -207,6 +233,14 @@ bool TUnHideFilesForm::LoadContainer(const std::string& path)
 
 void TUnHideFilesForm::UpdateButtons()
 {
+    // While a step runs the worker owns the container: nothing here reads it.
+    for (QWidget* control :
+         std::initializer_list<QWidget*>{m_selectContainer, m_options, m_extractPath, m_browse, m_addContainerName})
+        control->setEnabled(!m_busy);
+    if (m_busy) {
+        m_next->setEnabled(false);
+        return;
+    }
     bool next = false;
     if (m_container) {
         switch (m_container->State()) {
@@ -242,19 +276,55 @@ void TUnHideFilesForm::SetStatus(const std::string& text)
     // The completion captions stay until the next step instead of a pause that blocks.
     if (!text.empty())
         m_status->setText(QString::fromStdString(text));
-    QCoreApplication::processEvents();
 }
 
-void TUnHideFilesForm::SetProgress(int percent)
+void TUnHideFilesForm::StartStep(std::function<platform::Status()> work,
+                                 bool cancellable,
+                                 std::function<void(const platform::Status&)> ended)
 {
-    m_progress->setValue(percent);
-    QCoreApplication::processEvents();
+    m_busy = true;
+    m_cancel->setEnabled(true);
+    m_cancel->setVisible(cancellable);
+    UpdateButtons();
+    m_step->Start(std::move(work), [this, ended = std::move(ended)](const platform::Status& result) {
+        m_busy = false;
+        m_cancel->hide();
+        UpdateButtons();
+        ended(result);
+        StepEnded();
+    });
 }
 
-void TUnHideFilesForm::Unhide()
+void TUnHideFilesForm::StepEnded()
+{
+    if (m_container && m_container->State() == TUnhideState::Failed) {
+        Box(core::Msg("strFH_MESSAGE039"), MessageIcon::Error);
+        // The carrier is unchanged: it can be chosen again.
+        m_container.reset();
+        m_path->setEnabled(true);
+    }
+    UpdateButtons();
+}
+
+bool TUnHideFilesForm::Unhide()
 {
     m_path->setEnabled(false);
-    if (const platform::Status done = m_container->UnhideData(); !done)
+    StartStep([container = m_container.get()] { return container->UnhideData(); },
+              true,
+              [this](const platform::Status& done) { Unhidden(done); });
+    return true;
+}
+
+void TUnHideFilesForm::Unhidden(const platform::Status& done)
+{
+    if (!done && m_step->CancelRequested()) {
+        // Nothing was kept and the carrier is as it was: it can be unhidden again.
+        m_progress->setValue(0);
+        m_status->setText(Text("strLX_MESSAGE1800"));
+        m_path->setEnabled(true);
+        return;
+    }
+    if (!done)
         Box(done.ErrorMessage(), MessageIcon::Error);
     const TUnhideState state = m_container->State();
     if (state != TUnhideState::Encrypted && state != TUnhideState::Archive)
@@ -271,34 +341,34 @@ void TUnHideFilesForm::Unhide()
     ShowPage(state == TUnhideState::Encrypted ? 1 : 2);
 }
 
-void TUnHideFilesForm::Decrypt()
+bool TUnHideFilesForm::Decrypt()
 {
     hider::TParams params = m_params;
     if (!m_options->GetParams(params))
-        return;
+        return false;
     m_params = params;
     hider::SaveHiderOptions(m_params, false);
-    m_options->setEnabled(false);
-    if (const platform::Status done = m_container->DecryptPayload(m_params.Crypto); !done)
-        Box(done.ErrorMessage(), MessageIcon::Error, MessageButtons::Ok, "strFH_MESSAGE_HEADER008");
-    m_options->setEnabled(true);
-    if (m_container->State() == TUnhideState::Archive)
-        ShowPage(2);
+    StartStep([container = m_container.get(), crypto = m_params.Crypto] { return container->DecryptPayload(crypto); },
+              false,
+              [this](const platform::Status& done) {
+                  if (!done)
+                      Box(done.ErrorMessage(), MessageIcon::Error, MessageButtons::Ok, "strFH_MESSAGE_HEADER008");
+                  if (m_container->State() == TUnhideState::Archive)
+                      ShowPage(2);
+              });
+    return true;
 }
 
-void TUnHideFilesForm::Extract()
+bool TUnHideFilesForm::Extract()
 {
-    m_browse->setEnabled(false);
     std::string path = m_extractPath->text().toStdString();
     if (!path.empty() && path.back() != '\\') {
         path += '\\';
         m_extractPath->setText(QString::fromStdString(path));
     }
     platform::FileSystem& files = platform::Machine::Current().Files();
-    if (!files.DirectoryExists(path)) {
-        m_browse->setEnabled(true);
-        return;
-    }
+    if (!files.DirectoryExists(path))
+        return false;
     m_params.UnHiding.ExtractPath = path;
     m_params.UnHiding.AddContainerName = m_addContainerName->isChecked();
     hider::SaveHiderOptions(m_params, true);
@@ -307,21 +377,34 @@ void TUnHideFilesForm::Extract()
                                    : path;
     if (const platform::Status made = hider::EnsureFolder(target); !made) {
         Box(made.ErrorMessage(), MessageIcon::Error, MessageButtons::Ok, "strFH_MESSAGE021");
-        m_browse->setEnabled(true);
+        return false;
+    }
+    auto count = std::make_shared<std::size_t>(0);
+    StartStep(
+        [container = m_container.get(), target, count]() -> platform::Status {
+            platform::Result<std::size_t> unpacked = container->ExtractArchive(target);
+            if (!unpacked)
+                return std::move(unpacked).TakeError();
+            *count = *unpacked;
+            return {};
+        },
+        false,
+        [this, target, count](const platform::Status& done) { Extracted(done, target, *count); });
+    return true;
+}
+
+void TUnHideFilesForm::Extracted(const platform::Status& done, const std::string& target, std::size_t count)
+{
+    if (!done) {
+        Box(done.ErrorMessage(), MessageIcon::Error);
         return;
     }
-    const platform::Result<std::size_t> count = m_container->ExtractArchive(target);
-    m_browse->setEnabled(true);
-    if (!count) {
-        Box(count.ErrorMessage(), MessageIcon::Error);
-        return;
-    }
-    if (*count == 0) {
+    if (count == 0) {
         Box(core::Msg("strFH_MESSAGE005") + "0.",
             MessageIcon::Information,
             MessageButtons::Ok,
             "strFH_MESSAGE_HEADER007");
-    } else if (Box(core::Msg("strFH_MESSAGE005") + std::to_string(*count) + ".\r" + core::Msg("strFH_MESSAGE502"),
+    } else if (Box(core::Msg("strFH_MESSAGE005") + std::to_string(count) + ".\r" + core::Msg("strFH_MESSAGE502"),
                    MessageIcon::Question,
                    MessageButtons::YesNo,
                    "strFH_MESSAGE_HEADER007") == DialogResult::Yes) {
@@ -341,16 +424,16 @@ void TUnHideFilesForm::Next()
         Box(core::Msg("strFH_MESSAGE515"), MessageIcon::Error);
         return;
     }
-    m_busy = true;
+    bool started = false;
     switch (m_container->State()) {
     case TUnhideState::Nothing:
-        Unhide();
+        started = Unhide();
         break;
     case TUnhideState::Encrypted:
-        Decrypt();
+        started = Decrypt();
         break;
     case TUnhideState::Archive:
-        Extract();
+        started = Extract();
         break;
     case TUnhideState::Unpacked:
         m_progress->setValue(0);
@@ -364,14 +447,9 @@ void TUnHideFilesForm::Next()
     case TUnhideState::Failed:
         break;
     }
-    m_busy = false;
-    if (m_container && m_container->State() == TUnhideState::Failed) {
-        Box(core::Msg("strFH_MESSAGE039"), MessageIcon::Error);
-        // The carrier is unchanged: it can be chosen again.
-        m_container.reset();
-        m_path->setEnabled(true);
-    }
-    UpdateButtons();
+    // A step that started ends in StepEnded once its worker is done.
+    if (!started)
+        StepEnded();
 }
 
 } // namespace lumexa::filesecurity::ui
