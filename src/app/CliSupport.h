@@ -110,5 +110,6 @@ void AddDiskCleanCommands(CLI::App& app, TCliContext& context, TCliDispatch& dis
 void AddBackupsCommands(CLI::App& app, TCliContext& context, TCliDispatch& dispatch);
 // `scan shortcuts` joins the `scan` command of AddDiskToolsCommands, which must come first.
 void AddShortcutCommands(CLI::App& app, TCliContext& context, TCliDispatch& dispatch);
+void AddMailCommands(CLI::App& app, TCliContext& context, TCliDispatch& dispatch);
 
 } // namespace lumexa::app

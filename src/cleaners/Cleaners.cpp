@@ -5,6 +5,7 @@
 #include "cleaners/ChromeCleaner.h"
 #include "cleaners/FireFoxCleanner.h"
 #include "cleaners/IECleaner.h"
+#include "cleaners/MailCleaner.h"
 #include "cleaners/NetscapeCleanner.h"
 #include "cleaners/OfficeCleaner.h"
 #include "cleaners/OperaCleaner.h"
@@ -49,6 +50,8 @@ void InstallCleaners()
     core::SetCleanerFactory(core::CleanerPlugin,
                             [] { return std::make_unique<TPluginCleaner>(TracksEraserSettings, true, 0); });
     core::SetSelectedPluginsSource(ReadSelectedPluginNames);
+    core::SetCleanerFactory(core::CleanerMail,
+                            [] { return std::make_unique<TMailCleaner>(TracksEraserSettings, true, 0); });
 }
 
 } // namespace lumexa::cleaners

@@ -7,6 +7,7 @@
 #include "cleaners/ui/FrmBrowserSettings.h"
 #include "cleaners/ui/FrmCookiesManager.h"
 #include "cleaners/ui/FrmIEURLManager.h"
+#include "cleaners/ui/FrmMailSettings.h"
 #include "cleaners/ui/FrmPlugginSettings.h"
 #include "cleaners/ui/FrmPlugginsWizard.h"
 #include "cleaners/ui/FrmProfilesFinder.h"
@@ -80,6 +81,8 @@ int main(int argc, char** argv)
                                     PageOf<lumexa::cleaners::ui::TFrmWindowsSettings>());
     options.extraPages.emplace_back(lumexa::cleaners::ui::PluginsSettingsPage,
                                     PageOf<lumexa::cleaners::ui::TFrmPlugginSettings>());
+    options.extraPages.emplace_back(lumexa::cleaners::ui::MailSettingsPage,
+                                    PageOf<lumexa::cleaners::ui::TFrmMailSettings>());
     // The settings page works on the concealer window's objects: the window comes first.
     auto concealer = std::make_shared<lumexa::identity::ui::TFrmIPConcealer*>(nullptr);
     options.extraPages.emplace_back(lumexa::identity::ui::IPConcealerPage, [concealer](QWidget* parent) {
