@@ -16,6 +16,7 @@
 #include "diskclean/ui/FrmDiskWiper.h"
 #include "diskclean/ui/FrmFileShredder.h"
 #include "disktools/ui/FormAbsoluteFilesWizard.h"
+#include "disktools/ui/FormBrokenShortcutsWizard.h"
 #include "disktools/ui/FormTempOption.h"
 #include "filesecurity/ui/FrmDecryption.h"
 #include "filesecurity/ui/FrmEncryption.h"
@@ -54,6 +55,17 @@ lumexa::core::ui::TFloatingForm* NewFileShredder(QWidget* parent)
                          main,
                          &lumexa::core::ui::TFrmMain::RefreshSummary);
     return page;
+}
+
+// A disk wizard whose removals and leaving refresh the home page's summary.
+template <class TWizard> TWizard* WithSummaryRefresh(TWizard* wizard, QWidget* parent)
+{
+    if (auto* main = qobject_cast<lumexa::core::ui::TFrmMain*>(parent))
+        wizard->OnStatisticsChanged = [main = QPointer(main)] {
+            if (main)
+                main->RefreshSummary();
+        };
+    return wizard;
 }
 
 } // namespace
@@ -107,6 +119,10 @@ int main(int argc, char** argv)
                     main->RefreshSummary();
             };
         return static_cast<lumexa::core::ui::TFloatingForm*>(wizard);
+    });
+    options.extraPages.emplace_back(lumexa::disktools::ui::BrokenShortcutsWizardPage, [](QWidget* parent) {
+        return static_cast<lumexa::core::ui::TFloatingForm*>(
+            WithSummaryRefresh(new lumexa::disktools::ui::TFormBrokenShortcutsWizard(parent), parent));
     });
     options.extraPages.emplace_back(lumexa::diskclean::ui::FileShredderPage, NewFileShredder);
     options.extraPages.emplace_back(lumexa::diskclean::ui::DiskWiperPage,

@@ -205,8 +205,11 @@ void TDiskWizardBase::BuildDrivePage()
     auto* page = new QWidget(m_steps);
     page->setObjectName(QStringLiteral("SelectDriveAndOptions"));
     auto* layout = new QVBoxLayout(page);
-    m_prompt = new QLabel(Text(m_texts.prompt), page);
-    layout->addWidget(m_prompt);
+    if (m_texts.prompt) {
+        m_prompt = new QLabel(Text(m_texts.prompt), page);
+        m_prompt->setObjectName(QStringLiteral("lblPrompt"));
+        layout->addWidget(m_prompt);
+    }
     BuildChoice(page, layout);
     auto* row = new QHBoxLayout;
     m_start = new QPushButton(Text("strLX_CAPTION785"), page);
@@ -396,7 +399,7 @@ QMenu* TDiskWizardBase::BuildListMenu()
 void TDiskWizardBase::Retranslate()
 {
     setWindowTitle(Text(m_texts.title));
-    if (m_prompt)
+    if (m_prompt && m_texts.prompt)
         m_prompt->setText(Text(m_texts.prompt));
     QStringList headers;
     for (const char* key : ColumnKeys)

@@ -11,6 +11,7 @@
 #include "disktools/AbsoluteCleaner.h"
 #include "disktools/Matcher.h"
 #include "disktools/Remover.h"
+#include "platform/ShellIcons.h"
 #include "platform/Thread.h"
 
 class QHBoxLayout;
@@ -147,7 +148,11 @@ protected:
     template <class TScan> void Launch(std::unique_ptr<TScan> scan)
     {
         scan->OnFolder = [this](const std::string& folder) { FolderReported(folder); };
-        scan->OnFile = [this](TFileInfo info) { AddResult(std::move(info)); };
+        scan->OnFile = [this](TFileInfo info) {
+            if (info.iconIndex < 0)
+                info.iconIndex = platform::ShellIconIndex(info.data.name, info.data.attributes);
+            AddResult(std::move(info));
+        };
         scan->OnDone = [this] { ScanEnded(); };
         TScan* raw = scan.get();
         m_detachScan = [raw] {
