@@ -17,6 +17,7 @@
 #include "diskclean/ui/FrmFileShredder.h"
 #include "disktools/ui/FormAbsoluteFilesWizard.h"
 #include "disktools/ui/FormBrokenShortcutsWizard.h"
+#include "disktools/ui/FormDuplicateFilesWizard.h"
 #include "disktools/ui/FormTempOption.h"
 #include "filesecurity/ui/FrmDecryption.h"
 #include "filesecurity/ui/FrmEncryption.h"
@@ -119,6 +120,12 @@ int main(int argc, char** argv)
                     main->RefreshSummary();
             };
         return static_cast<lumexa::core::ui::TFloatingForm*>(wizard);
+    });
+    // The duplicate files wizard scans with the stored settings (the settings page stores its
+    // controls when it is left).
+    options.extraPages.emplace_back(lumexa::disktools::ui::DuplicateFilesWizardPage, [](QWidget* parent) {
+        return static_cast<lumexa::core::ui::TFloatingForm*>(
+            WithSummaryRefresh(new lumexa::disktools::ui::TFormDuplicateFilesWizard(parent), parent));
     });
     options.extraPages.emplace_back(lumexa::disktools::ui::BrokenShortcutsWizardPage, [](QWidget* parent) {
         return static_cast<lumexa::core::ui::TFloatingForm*>(

@@ -295,7 +295,8 @@ void TDiskWizardBase::BuildResultsPage()
         SortBy(static_cast<TFileColumn>(column));
     });
     connect(m_resultTree, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int column) {
-        if (m_updatingTree || column != 0)
+        // Group parents stand for no result.
+        if (m_updatingTree || column != 0 || !item->data(0, IndexRole).isValid())
             return;
         const auto index = static_cast<std::size_t>(item->data(0, IndexRole).toULongLong());
         if (index < m_checked.size())

@@ -96,7 +96,7 @@ public:
     virtual void ViewAll();
     void FilterByMask(const std::string& mask);
     void ViewSelected();
-    void SortBy(TFileColumn column);
+    virtual void SortBy(TFileColumn column);
     // "Erase Options": starts a removal with that tag (after the confirm question when the
     // confirm flag is on).
     void Erase(int tag);
@@ -167,7 +167,7 @@ protected:
     }
     void FolderReported(const std::string& folder);
     void ScanEnded();
-    void UpdateButtons();
+    virtual void UpdateButtons();
     void ShowRemoved();
     // A row of the result tree for results[index], under `parent` or at the top.
     QTreeWidgetItem* NewResultRow(QTreeWidgetItem* parent, std::size_t index);

@@ -23,6 +23,7 @@
 #include "disktools/BrokenShortcut.h"
 #include "disktools/ui/FormAbsoluteFilesWizard.h"
 #include "disktools/ui/FormBrokenShortcutsWizard.h"
+#include "disktools/ui/FormDuplicateFilesWizard.h"
 #include "platform/Machine.h"
 #include "platform/Registry.h"
 #include "platform/Shell.h"
@@ -76,6 +77,20 @@ protected:
     {
         for (int i = 0; i < tree->topLevelItemCount(); ++i)
             tree->topLevelItem(i)->setSelected(tree->topLevelItem(i)->text(0) == name);
+    }
+    // Writes a file with its creation time (ticks of a FILETIME).
+    void WriteWithTime(const std::string& path, const std::string& contents, std::uint64_t created)
+    {
+        WriteFile(path, contents);
+        const platform::FileTime time{created};
+        ASSERT_TRUE(platform::Machine::Current().Files().SetFileTimes(path, &time, nullptr, nullptr)) << path;
+    }
+    // A duplicate wizard over C:\Dup with these settings, scanned.
+    void ScanDuplicates(TFormDuplicateFilesWizard& wizard)
+    {
+        ASSERT_TRUE(wizard.SetNodeChecked(wizard.FindNode(R"(C:\Dup)", true), true));
+        wizard.StartSearch();
+        ASSERT_TRUE(WaitFor([&] { return !wizard.Scanning(); }));
     }
     static QAction* ListAction(QWidget* wizard, const char* name)
     {
@@ -310,6 +325,175 @@ TEST_F(DiskWizardsTest, BrokenShortcutsWizardStoresItsLocationsAndAsksWhenLeftDu
     EXPECT_TRUE(after.RemDrv && after.Net);
     TFormBrokenShortcutsWizard again;
     EXPECT_FALSE(again.findChild<QCheckBox*>("ckbRecDoc")->isChecked());
+}
+
+constexpr std::uint64_t Monday = 128'000'000'000'000'000ull;
+constexpr std::uint64_t Tuesday = Monday + 864'000'000'000ull;
+
+TEST_F(DiskWizardsTest, DuplicatesUnderTheDefaultRulesWithAndWithoutTheFirstFile)
+{
+    WriteWithTime(R"(C:\Dup\A\report.txt)", "one", Monday);
+    WriteWithTime(R"(C:\Dup\B\REPORT.txt)", "other contents", Monday); // name case and contents do not count
+    WriteWithTime(R"(C:\Dup\C\report.txt)", "one", Tuesday);           // created another day
+    WriteWithTime(R"(C:\Dup\A\notes.txt)", "one", Monday);             // another name
+    for (const bool skipFirst : {false, true}) {
+        TDuplicateOption options = TDuplicateOption::Defaults(40000);
+        options.SkipFirst = skipFirst;
+        TFormDuplicateFilesWizard wizard(nullptr, [options] { return options; });
+        ScanDuplicates(wizard);
+        std::vector<std::string> names = Names(wizard);
+        std::sort(names.begin(), names.end());
+        if (skipFirst) {
+            // Only the one found second is listed, so the first is never removed.
+            ASSERT_EQ(names.size(), 1u);
+            EXPECT_TRUE(names[0] == R"(C:\Dup\A\report.txt)" || names[0] == R"(C:\Dup\B\REPORT.txt)") << names[0];
+        } else {
+            EXPECT_EQ(names, (std::vector<std::string>{R"(C:\Dup\A\report.txt)", R"(C:\Dup\B\REPORT.txt)"}));
+        }
+        EXPECT_EQ(wizard.findChild<QLabel*>("lblTotal")->text().toStdString(),
+                  "Total " + std::to_string(names.size()) + " files");
+        EXPECT_TRUE(wizard.findChild<QPushButton*>("btnGroupFiles")->isEnabled());
+    }
+}
+
+TEST_F(DiskWizardsTest, ThreeEqualFilesAreListedTogether)
+{
+    WriteWithTime(R"(C:\Dup\x1.dat)", "same bytes", Monday);
+    WriteWithTime(R"(C:\Dup\y1.dat)", "other", Monday);
+    WriteWithTime(R"(C:\Dup\Sub\x2.dat)", "same bytes", Tuesday);
+    WriteWithTime(R"(C:\Dup\Sub\y2.dat)", "other", Tuesday);
+    WriteWithTime(R"(C:\Dup\Sub\Deeper\x3.dat)", "same bytes", Monday);
+    WriteWithTime(R"(C:\Dup\Sub\Deeper\z.dat)", "lone file!", Monday); // same size as the x files
+    struct Case
+    {
+        bool skipFirst;
+        std::size_t xs, ys;
+    };
+    for (const Case& c : {Case{false, 3, 2}, Case{true, 2, 1}}) {
+        TDuplicateOption options = TDuplicateOption::Defaults(40000);
+        options.Rules = {false, false, false, true}; // content alone
+        options.SkipFirst = c.skipFirst;
+        TFormDuplicateFilesWizard wizard(nullptr, [options] { return options; });
+        ScanDuplicates(wizard);
+        std::string kinds;
+        for (std::size_t i = 0; i < wizard.VisibleCount(); ++i)
+            kinds += wizard.Results()[i].data.name[0];
+        // Each set's members stand next to each other.
+        const std::string x(c.xs, 'x'), y(c.ys, 'y');
+        EXPECT_TRUE(kinds == x + y || kinds == y + x) << kinds << " skipFirst=" << c.skipFirst;
+    }
+}
+
+TEST_F(DiskWizardsTest, GroupingTwentyResultsWithFourNamesAndRemovingAGroup)
+{
+    const char* names[] = {"a.txt", "b.txt", "c.txt", "d.txt"};
+    for (int folder = 0; folder < 5; ++folder)
+        for (const char* name : names)
+            WriteWithTime(R"(C:\Dup\F)" + std::to_string(folder) + "\\" + name, name, Monday);
+    TDuplicateOption options = TDuplicateOption::Defaults(40000);
+    options.SkipFirst = false;
+    TFormDuplicateFilesWizard wizard(nullptr, [options] { return options; });
+    ScanDuplicates(wizard);
+    ASSERT_EQ(wizard.VisibleCount(), 20u);
+    auto* tree = wizard.findChild<QTreeWidget*>("tvResults");
+    auto* group = wizard.findChild<QPushButton*>("btnGroupFiles");
+    ASSERT_TRUE(group->isEnabled());
+    group->click();
+    EXPECT_TRUE(wizard.Grouped());
+    EXPECT_FALSE(group->isEnabled()) << "until the next scan";
+    ASSERT_EQ(tree->topLevelItemCount(), 4);
+    QStringList parents;
+    for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+        parents << tree->topLevelItem(i)->text(0);
+        EXPECT_EQ(tree->topLevelItem(i)->childCount(), 5);
+        EXPECT_EQ(tree->topLevelItem(i)->text(1), "") << "a parent has no folder";
+        for (int c = 0; c < tree->topLevelItem(i)->childCount(); ++c)
+            EXPECT_EQ(tree->topLevelItem(i)->child(c)->text(0), tree->topLevelItem(i)->text(0));
+    }
+    parents.sort();
+    EXPECT_EQ(parents, (QStringList{"a.txt", "b.txt", "c.txt", "d.txt"}));
+    EXPECT_EQ(wizard.findChild<QLabel*>("lblTotal")->text().toStdString(), "Total 20 files");
+
+    // Hiding every "c.txt" removes its parent; showing all again groups everything.
+    wizard.SelectNone();
+    for (std::size_t i = 0; i < wizard.VisibleCount(); ++i)
+        if (wizard.Results()[i].data.name == "c.txt")
+            wizard.SetChecked(i, true);
+    wizard.HideChecked();
+    EXPECT_EQ(tree->topLevelItemCount(), 3);
+    ListAction(&wizard, "mnuViewAll")->trigger();
+    EXPECT_EQ(tree->topLevelItemCount(), 4);
+
+    // Removing every "b.txt" (checked through the tree's children) takes its parent away.
+    wizard.SelectNone();
+    for (int i = 0; i < tree->topLevelItemCount(); ++i)
+        if (tree->topLevelItem(i)->text(0) == "b.txt")
+            for (int c = 0; c < tree->topLevelItem(i)->childCount(); ++c)
+                tree->topLevelItem(i)->child(c)->setCheckState(0, Qt::Checked);
+    EXPECT_EQ(wizard.GetSelectedFiles().find("a.txt"), std::string::npos);
+    ConfirmFlag(true);
+    dialogs().QueueAnswer(platform::DialogResult::Ok);
+    wizard.Erase(1);
+    EXPECT_EQ(LastBox(), "If you are unsure about what duplicate files to keep and what");
+    ASSERT_TRUE(WaitFor([&] { return !wizard.Removing(); }));
+    ConfirmFlag(false);
+    EXPECT_EQ(wizard.RemovedFiles().size(), 5u);
+    for (int folder = 0; folder < 5; ++folder) {
+        EXPECT_FALSE(Exists(R"(C:\Dup\F)" + std::to_string(folder) + R"(\b.txt)"));
+        EXPECT_TRUE(Exists(R"(C:\Dup\F)" + std::to_string(folder) + R"(\a.txt)"));
+    }
+    ASSERT_EQ(tree->topLevelItemCount(), 3);
+    for (int i = 0; i < tree->topLevelItemCount(); ++i)
+        EXPECT_NE(tree->topLevelItem(i)->text(0), "b.txt");
+    auto* steps = wizard.findChild<QStackedWidget*>("Wizard");
+    EXPECT_EQ(steps->currentIndex(), 2);
+    EXPECT_EQ(steps->currentWidget()->objectName(), "DeleteResults");
+    const core::TEraseSummary summary;
+    EXPECT_EQ(summary.DuplicateCleaner, 25); // five files of five bytes
+    EXPECT_EQ(summary.ObsoleteCleaner, 0);
+
+    // A new search leaves the grouped state.
+    Click(&wizard, "btnNewSearch");
+    EXPECT_FALSE(wizard.Grouped());
+}
+
+TEST_F(DiskWizardsTest, DuplicateWizardTreeAndLeavingQuestion)
+{
+    for (int i = 0; i < 60; ++i)
+        WriteWithTime(R"(C:\Dup\d)" + std::to_string(i % 6) + R"(\same.txt)" + std::to_string(i % 2), "x", Monday);
+    WriteFile(R"(C:\Skip\keep.txt)", "x");
+    TDuplicateOption options = TDuplicateOption::Defaults(40000);
+    options.ExcludedFolders = {R"(C:\Skip)"};
+    options.ExcludedFoldersChecked = {true};
+    {
+        TFormDuplicateFilesWizard wizard(nullptr, [options] { return options; });
+        EXPECT_EQ(wizard.windowTitle(), "Duplicate Files Cleaner Wizard");
+        EXPECT_EQ(wizard.findChild<QLabel*>("lblPrompt")->text(),
+                  "Please select drives and folders to scan for duplicate files");
+        EXPECT_FALSE(wizard.SetNodeChecked(wizard.FindNode(R"(C:\Skip)", true), true));
+        EXPECT_EQ(LastBox(), "This folder is excluded!");
+        ASSERT_TRUE(wizard.SetNodeChecked(wizard.FindNode(R"(C:\Dup)", true), true));
+        wizard.StartSearch();
+        ASSERT_TRUE(wizard.Scanning());
+        dialogs().QueueAnswer(platform::DialogResult::No);
+        EXPECT_FALSE(wizard.CanLeavePage());
+        EXPECT_EQ(LastBox(),
+                  "Are you sure you want to the Duplicate Files Cleaner Wizard before it finishes scanning your "
+                  "selected hard drives?");
+        dialogs().QueueAnswer(platform::DialogResult::Yes);
+        EXPECT_TRUE(wizard.CanLeavePage());
+        ASSERT_TRUE(WaitFor([&] { return !wizard.Scanning(); }));
+        wizard.PageLeft();
+    }
+    std::string stored;
+    auto key = machine().Registry().Open(platform::HKEY_LOCAL_MACHINE, R"(Software\Drives\Double)");
+    ASSERT_TRUE(key);
+    ASSERT_EQ(key->GetString("Disk", stored), platform::RegRead::Ok);
+    EXPECT_EQ(stored, R"(C:\Dup)");
+    TFormDuplicateFilesWizard again(nullptr, [options] { return options; });
+    EXPECT_EQ(again.ScanRootsOfTree(), std::vector<std::string>{R"(C:\Dup)"});
+    EXPECT_FALSE(machine().Registry().Open(platform::HKEY_LOCAL_MACHINE, R"(Software\Drives\Absolute)"))
+        << "each wizard keeps its own tree";
 }
 
 } // namespace
