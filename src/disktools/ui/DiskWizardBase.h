@@ -37,7 +37,7 @@ struct TDiskWizardTexts
 {
     const char* objectName;      // the window's object name (its class name)
     const char* title;           // window title
-    const char* prompt;          // above the choice on the first page
+    const char* prompt;          // above the choice on the first page; none when the choice says it
     const char* removedPageName; // object name of the third page
     const char* leaveScanning;   // Yes/No question when the page is left during a scan
     const char* leaveRemoving;   // the same during a removal

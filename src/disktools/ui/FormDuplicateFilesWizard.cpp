@@ -42,6 +42,31 @@ TFormDuplicateFilesWizard::TFormDuplicateFilesWizard(QWidget* parent, std::funct
     , m_options(options ? std::move(options) : [] { return TDuplicateOption::Load(); })
 {
     Build();
+    TickSearchFolders();
+}
+
+void TFormDuplicateFilesWizard::PageShown()
+{
+    TDiskWizardBase::PageShown();
+    // The settings page may have named other folders since.
+    if (!Scanning() && !Removing())
+        TickSearchFolders();
+}
+
+void TFormDuplicateFilesWizard::TickSearchFolders()
+{
+    const TDuplicateOption options = m_options();
+    if (options.AllFolders)
+        return;
+    // The named folders stay scan roots: leaving them out, as the tree once did, would leave
+    // them unsearched.
+    const TMatcher skip = SkipMatcher();
+    for (const std::string& folder : options.CheckedSearchFolders()) {
+        if (skip.InExcludedFolders(folder))
+            continue;
+        if (QTreeWidgetItem* node = FindNode(folder, true); node && node->checkState(0) != Qt::Checked)
+            SetNodeChecked(node, true);
+    }
 }
 
 void TFormDuplicateFilesWizard::AddResultButtons(QWidget* page, QHBoxLayout* row)

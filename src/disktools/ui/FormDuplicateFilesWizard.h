@@ -29,6 +29,7 @@ public:
     void GroupFiles();
     bool Grouped() const { return m_grouped; }
     void SortBy(TFileColumn column) override;
+    void PageShown() override;
 
 protected:
     void AddResultButtons(QWidget* page, QHBoxLayout* row) override;
@@ -40,6 +41,9 @@ protected:
     void UpdateButtons() override;
 
 private:
+    // While "Folders Named..." is selected, ticks the folders to search in the tree.
+    void TickSearchFolders();
+
     std::function<TDuplicateOption()> m_options;
     QPushButton* m_group = nullptr;
     QProgressBar* m_grouping = nullptr;

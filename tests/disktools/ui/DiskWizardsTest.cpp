@@ -496,5 +496,39 @@ TEST_F(DiskWizardsTest, DuplicateWizardTreeAndLeavingQuestion)
         << "each wizard keeps its own tree";
 }
 
+TEST_F(DiskWizardsTest, DuplicateWizardTicksTheNamedFoldersToSearch)
+{
+    WriteWithTime(R"(C:\Dup\F1\a.txt)", "a", Monday);
+    WriteWithTime(R"(C:\Dup\F2\a.txt)", "a", Monday);
+    WriteWithTime(R"(C:\Dup\F3\a.txt)", "a", Monday);
+    WriteFile(R"(C:\Dup\F3\Skip\a.txt)", "a");
+    TDuplicateOption options = TDuplicateOption::Defaults(40000);
+    options.SkipFirst = false;
+    options.AllFolders = false;
+    options.SearchFolders = {R"(C:\Dup\F1)", R"(C:\Dup\F2)", R"(C:\Dup\F3\Skip)", R"(C:\Nowhere)"};
+    options.SearchFoldersChecked = {true, true, true, false};
+    options.ExcludedFolders = {R"(C:\Dup\F3\Skip)"};
+    options.ExcludedFoldersChecked = {true};
+    TFormDuplicateFilesWizard wizard(nullptr, [&options] { return options; });
+    // A named folder inside an excluded one is not ticked, and no warning is shown for it.
+    EXPECT_EQ(wizard.ScanRootsOfTree(), (std::vector<std::string>{R"(C:\Dup\F1)", R"(C:\Dup\F2)"}));
+    EXPECT_TRUE(dialogs().Shown().empty());
+    wizard.StartSearch();
+    ASSERT_TRUE(WaitFor([&] { return !wizard.Scanning(); }));
+    std::vector<std::string> names = Names(wizard);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{R"(C:\Dup\F1\a.txt)", R"(C:\Dup\F2\a.txt)"}));
+
+    // Named on the settings page since: ticked when the page is shown again (the tree keeps
+    // what was ticked, so with all three subfolders ticked their parent is the root).
+    options.SearchFolders[1] = R"(C:\Dup\F3)";
+    wizard.PageShown();
+    EXPECT_EQ(wizard.FindNode(R"(C:\Dup\F3)", false)->checkState(0), Qt::Checked);
+    EXPECT_EQ(wizard.ScanRootsOfTree(), std::vector<std::string>{R"(C:\Dup)"});
+    wizard.StartSearch();
+    ASSERT_TRUE(WaitFor([&] { return !wizard.Scanning(); }));
+    EXPECT_EQ(wizard.VisibleCount(), 3u) << "the excluded folder stays out";
+}
+
 } // namespace
 } // namespace lumexa::disktools::ui
