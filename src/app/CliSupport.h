@@ -110,5 +110,7 @@ void AddDiskCleanCommands(CLI::App& app, TCliContext& context, TCliDispatch& dis
 void AddBackupsCommands(CLI::App& app, TCliContext& context, TCliDispatch& dispatch);
 // `scan shortcuts` joins the `scan` command of AddDiskToolsCommands, which must come first.
 void AddShortcutCommands(CLI::App& app, TCliContext& context, TCliDispatch& dispatch);
+// `scan duplicates` joins the `scan` command of AddDiskToolsCommands, which must come first.
+void AddDuplicateCommands(CLI::App& app, TCliContext& context, TCliDispatch& dispatch);
 
 } // namespace lumexa::app

@@ -26,6 +26,14 @@ std::uint32_t ZlibCrc32(std::uint32_t crc, const unsigned char* data, std::size_
 
 #ifdef LUMEXA_CRC32_CLMUL
 
+// One 16-byte lane folded forward over `next` by the constants in `k`.
+__attribute__((target("pclmul,sse4.1"))) inline __m128i Fold(__m128i acc, __m128i next, __m128i k)
+{
+    const __m128i lo = _mm_clmulepi64_si128(acc, k, 0x00);
+    const __m128i hi = _mm_clmulepi64_si128(acc, k, 0x11);
+    return _mm_xor_si128(_mm_xor_si128(hi, next), lo);
+}
+
 // Folding by carry-less multiplication ("Fast CRC Computation for Generic Polynomials Using
 // PCLMULQDQ Instruction", Intel, 2009), in the bit-reflected domain of this polynomial. Takes and
 // returns the inverted register (~crc); `size` is a multiple of 16, at least 64.
@@ -49,34 +57,21 @@ FoldClmul(const unsigned char* buf, std::size_t size, std::uint32_t crc)
 
     // Four lanes of 16 bytes folded forward 64 bytes at a time.
     while (size >= 64) {
-        const __m128i x5 = _mm_clmulepi64_si128(x1, x0, 0x00);
-        const __m128i x6 = _mm_clmulepi64_si128(x2, x0, 0x00);
-        const __m128i x7 = _mm_clmulepi64_si128(x3, x0, 0x00);
-        const __m128i x8 = _mm_clmulepi64_si128(x4, x0, 0x00);
-        x1 = _mm_clmulepi64_si128(x1, x0, 0x11);
-        x2 = _mm_clmulepi64_si128(x2, x0, 0x11);
-        x3 = _mm_clmulepi64_si128(x3, x0, 0x11);
-        x4 = _mm_clmulepi64_si128(x4, x0, 0x11);
-        x1 = _mm_xor_si128(_mm_xor_si128(x1, x5), load(buf));
-        x2 = _mm_xor_si128(_mm_xor_si128(x2, x6), load(buf + 16));
-        x3 = _mm_xor_si128(_mm_xor_si128(x3, x7), load(buf + 32));
-        x4 = _mm_xor_si128(_mm_xor_si128(x4, x8), load(buf + 48));
+        x1 = Fold(x1, load(buf), x0);
+        x2 = Fold(x2, load(buf + 16), x0);
+        x3 = Fold(x3, load(buf + 32), x0);
+        x4 = Fold(x4, load(buf + 48), x0);
         buf += 64;
         size -= 64;
     }
 
     // The four lanes into one.
     x0 = _mm_load_si128(reinterpret_cast<const __m128i*>(k3k4));
-    auto fold = [&x0](__m128i acc, __m128i next) {
-        const __m128i lo = _mm_clmulepi64_si128(acc, x0, 0x00);
-        const __m128i hi = _mm_clmulepi64_si128(acc, x0, 0x11);
-        return _mm_xor_si128(_mm_xor_si128(hi, next), lo);
-    };
-    x1 = fold(x1, x2);
-    x1 = fold(x1, x3);
-    x1 = fold(x1, x4);
+    x1 = Fold(x1, x2, x0);
+    x1 = Fold(x1, x3, x0);
+    x1 = Fold(x1, x4, x0);
     while (size >= 16) {
-        x1 = fold(x1, load(buf));
+        x1 = Fold(x1, load(buf), x0);
         buf += 16;
         size -= 16;
     }
