@@ -315,6 +315,20 @@ TEST_F(DiskWizardsTest, BrokenShortcutsWizardStoresItsLocationsAndAsksWhenLeftDu
         EXPECT_TRUE(wizard.CanLeavePage());
         ASSERT_TRUE(WaitFor([&] { return !wizard.Scanning(); }));
         EXPECT_LT(wizard.Results().size(), 60u) << "stopped early";
+
+        // This wizard's own question during a removal.
+        wizard.StartSearch();
+        ASSERT_TRUE(WaitFor([&] { return !wizard.Scanning(); }));
+        ASSERT_EQ(wizard.VisibleCount(), 60u);
+        wizard.Erase(1);
+        ASSERT_TRUE(wizard.Removing());
+        dialogs().QueueAnswer(platform::DialogResult::No);
+        EXPECT_FALSE(wizard.CanLeavePage());
+        EXPECT_EQ(LastBox(),
+                  "Are you sure you want to leave the Broken Shortcuts Cleaner Wizard before it finishes removing the "
+                  "selected files?");
+        ASSERT_TRUE(WaitFor([&] { return !wizard.Removing(); }));
+        EXPECT_EQ(wizard.RemovedFiles().size(), 60u);
         wizard.PageLeft();
     }
     const TShortcutOption after = TShortcutOption::Load();
