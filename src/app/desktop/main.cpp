@@ -121,6 +121,9 @@ int main(int argc, char** argv)
             };
         return static_cast<lumexa::core::ui::TFloatingForm*>(wizard);
     });
+    options.extraPages.emplace_back(lumexa::diskclean::ui::FileShredderPage, NewFileShredder);
+    options.extraPages.emplace_back(lumexa::diskclean::ui::DiskWiperPage,
+                                    PageOf<lumexa::diskclean::ui::TFrmDiskWiper>());
     // The duplicate files wizard scans with the stored settings (the settings page stores its
     // controls when it is left).
     options.extraPages.emplace_back(lumexa::disktools::ui::DuplicateFilesWizardPage, [](QWidget* parent) {
@@ -131,9 +134,6 @@ int main(int argc, char** argv)
         return static_cast<lumexa::core::ui::TFloatingForm*>(
             WithSummaryRefresh(new lumexa::disktools::ui::TFormBrokenShortcutsWizard(parent), parent));
     });
-    options.extraPages.emplace_back(lumexa::diskclean::ui::FileShredderPage, NewFileShredder);
-    options.extraPages.emplace_back(lumexa::diskclean::ui::DiskWiperPage,
-                                    PageOf<lumexa::diskclean::ui::TFrmDiskWiper>());
     options.modalWindows.emplace_back(lumexa::core::ui::TNavAction::ProfilesManager,
                                       [](QWidget* parent) { lumexa::cleaners::ui::TFrmProfilesFinder::Open(parent); });
     return lumexa::core::ui::RunLumexa(argc, argv, std::move(options));
