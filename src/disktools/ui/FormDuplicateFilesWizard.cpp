@@ -154,6 +154,8 @@ void TFormDuplicateFilesWizard::ShowResults()
         NewResultRow(parent, i);
     }
     m_resultTree->expandAll();
+    // The children stand indented under their parent: keep their names readable.
+    m_resultTree->resizeColumnToContents(0);
     ShowTotal();
     m_updatingTree = false;
     UpdateButtons();
