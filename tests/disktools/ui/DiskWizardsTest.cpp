@@ -426,6 +426,15 @@ TEST_F(DiskWizardsTest, GroupingTwentyResultsWithFourNamesAndRemovingAGroup)
     }
     parents.sort();
     EXPECT_EQ(parents, (QStringList{"a.txt", "b.txt", "c.txt", "d.txt"}));
+    // Grouped, only "Name" sorts, ascending first, then descending; other columns do nothing.
+    const auto firstParent = [tree] { return tree->topLevelItem(0)->text(0); };
+    wizard.SortBy(TFileColumn::Name);
+    EXPECT_EQ(firstParent(), "a.txt");
+    wizard.SortBy(TFileColumn::Name);
+    EXPECT_EQ(firstParent(), "d.txt");
+    wizard.SortBy(TFileColumn::Folder);
+    EXPECT_EQ(firstParent(), "d.txt");
+    EXPECT_EQ(tree->topLevelItemCount(), 4);
     EXPECT_EQ(wizard.findChild<QLabel*>("lblTotal")->text().toStdString(), "Total 20 files");
 
     // Hiding every "c.txt" removes its parent; showing all again groups everything.
