@@ -18,6 +18,9 @@
 #include "disktools/ui/FormAbsoluteFilesWizard.h"
 #include "disktools/ui/FormBrokenShortcutsWizard.h"
 #include "disktools/ui/FormDuplicateFilesWizard.h"
+#include "disktools/ui/FormDuplicateOption.h"
+#include "disktools/ui/FormRestoreWiz.h"
+#include "disktools/ui/FormShortcutOption.h"
 #include "disktools/ui/FormTempOption.h"
 #include "filesecurity/ui/FrmDecryption.h"
 #include "filesecurity/ui/FrmEncryption.h"
@@ -121,6 +124,12 @@ int main(int argc, char** argv)
             };
         return static_cast<lumexa::core::ui::TFloatingForm*>(wizard);
     });
+    options.extraPages.emplace_back(lumexa::disktools::ui::DuplicateOptionPage,
+                                    PageOf<lumexa::disktools::ui::TFormDuplicateOption>());
+    options.extraPages.emplace_back(lumexa::disktools::ui::ShortcutOptionPage,
+                                    PageOf<lumexa::disktools::ui::TFormShortcutOption>());
+    options.extraPages.emplace_back(lumexa::disktools::ui::RestoreWizPage,
+                                    PageOf<lumexa::disktools::ui::TFormRestoreWiz>());
     options.extraPages.emplace_back(lumexa::diskclean::ui::FileShredderPage, NewFileShredder);
     options.extraPages.emplace_back(lumexa::diskclean::ui::DiskWiperPage,
                                     PageOf<lumexa::diskclean::ui::TFrmDiskWiper>());
