@@ -38,6 +38,7 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     AddBackupsCommands(app, context, dispatch);
     AddShortcutCommands(app, context, dispatch);
     AddMailCommands(app, context, dispatch);
+    AddDuplicateCommands(app, context, dispatch);
 
     std::vector<std::string> reversed(args.rbegin(), args.rend());
     try {

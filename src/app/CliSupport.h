@@ -111,5 +111,7 @@ void AddBackupsCommands(CLI::App& app, TCliContext& context, TCliDispatch& dispa
 // `scan shortcuts` joins the `scan` command of AddDiskToolsCommands, which must come first.
 void AddShortcutCommands(CLI::App& app, TCliContext& context, TCliDispatch& dispatch);
 void AddMailCommands(CLI::App& app, TCliContext& context, TCliDispatch& dispatch);
+// `scan duplicates` joins the `scan` command of AddDiskToolsCommands, which must come first.
+void AddDuplicateCommands(CLI::App& app, TCliContext& context, TCliDispatch& dispatch);
 
 } // namespace lumexa::app

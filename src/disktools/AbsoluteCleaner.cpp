@@ -9,6 +9,7 @@
 #include "disktools/FolderWalk.h"
 #include "platform/Clock.h"
 #include "platform/Machine.h"
+#include "platform/ShellIcons.h"
 #include "platform/Text.h"
 #include "platform/Types.h"
 
@@ -198,7 +199,7 @@ void TAbsoluteCleaner::ScanFolder(const std::string& folder)
     hooks.file = [this](const std::string& parent, const platform::FindData& entry) {
         if (!m_options.IsObsoleteCandidate(parent, entry, m_buffer))
             return;
-        TFileInfo info{parent, entry, -1, {}};
+        TFileInfo info{parent, entry, platform::ShellIconIndex(entry.name, entry.attributes), {}};
         info.version = core::GetFileVersionInfo(info.FullPath());
         if (OnFile)
             Synchronize([&] { OnFile(std::move(info)); });

@@ -22,7 +22,7 @@ struct TFileInfo
 {
     std::string folder; // without trailing backslash
     platform::FindData data;
-    int iconIndex = -1; // the shell's small icon, filled by the window
+    int iconIndex = -1; // the small shell icon (platform/ShellIcons.h); -1 while unknown
     core::TFileVersion version;
 
     std::string FullPath() const { return folder + "\\" + data.name; }

@@ -17,6 +17,8 @@
 #include "diskclean/ui/FrmDiskWiper.h"
 #include "diskclean/ui/FrmFileShredder.h"
 #include "disktools/ui/FormAbsoluteFilesWizard.h"
+#include "disktools/ui/FormBrokenShortcutsWizard.h"
+#include "disktools/ui/FormDuplicateFilesWizard.h"
 #include "disktools/ui/FormDuplicateOption.h"
 #include "disktools/ui/FormRestoreWiz.h"
 #include "disktools/ui/FormShortcutOption.h"
@@ -58,6 +60,17 @@ lumexa::core::ui::TFloatingForm* NewFileShredder(QWidget* parent)
                          main,
                          &lumexa::core::ui::TFrmMain::RefreshSummary);
     return page;
+}
+
+// A disk wizard whose removals and leaving refresh the home page's summary.
+template <class TWizard> TWizard* WithSummaryRefresh(TWizard* wizard, QWidget* parent)
+{
+    if (auto* main = qobject_cast<lumexa::core::ui::TFrmMain*>(parent))
+        wizard->OnStatisticsChanged = [main = QPointer(main)] {
+            if (main)
+                main->RefreshSummary();
+        };
+    return wizard;
 }
 
 } // namespace
@@ -123,6 +136,16 @@ int main(int argc, char** argv)
     options.extraPages.emplace_back(lumexa::diskclean::ui::FileShredderPage, NewFileShredder);
     options.extraPages.emplace_back(lumexa::diskclean::ui::DiskWiperPage,
                                     PageOf<lumexa::diskclean::ui::TFrmDiskWiper>());
+    // The duplicate files wizard scans with the stored settings (the settings page stores its
+    // controls when it is left).
+    options.extraPages.emplace_back(lumexa::disktools::ui::DuplicateFilesWizardPage, [](QWidget* parent) {
+        return static_cast<lumexa::core::ui::TFloatingForm*>(
+            WithSummaryRefresh(new lumexa::disktools::ui::TFormDuplicateFilesWizard(parent), parent));
+    });
+    options.extraPages.emplace_back(lumexa::disktools::ui::BrokenShortcutsWizardPage, [](QWidget* parent) {
+        return static_cast<lumexa::core::ui::TFloatingForm*>(
+            WithSummaryRefresh(new lumexa::disktools::ui::TFormBrokenShortcutsWizard(parent), parent));
+    });
     options.modalWindows.emplace_back(lumexa::core::ui::TNavAction::ProfilesManager,
                                       [](QWidget* parent) { lumexa::cleaners::ui::TFrmProfilesFinder::Open(parent); });
     return lumexa::core::ui::RunLumexa(argc, argv, std::move(options));
