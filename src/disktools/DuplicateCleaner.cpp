@@ -25,7 +25,7 @@ namespace {
 
 // Large enough that a read costs little beside the checksum, small enough to stay in the
 // processor's second-level cache while the checksum runs over it.
-constexpr std::size_t ReadBlock = 256 * 1024;
+constexpr std::size_t ReadBlock = 128 * 1024;
 
 // Creation times compare to the millisecond: FILETIME ticks are 100 ns.
 constexpr std::uint64_t TicksPerMillisecond = 10000;
