@@ -60,7 +60,8 @@ int List(TCliContext& context, const TPluginsArgs& args)
                                   {"title", plugin.Name},
                                   {"selected", plugin.Selected},
                                   {"category", CategoryText(plugin)},
-                                  {"complete", complete}};
+                                  {"complete", complete},
+                                  {"host", cleaners::ActsOnHost(plugin)}};
             if (!complete)
                 entry["error"] = LoadErrorText(plugin);
             json.push_back(std::move(entry));

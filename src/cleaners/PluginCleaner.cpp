@@ -3,6 +3,7 @@
 #include <array>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "cleaners/Plugins.h"
 #include "core/Items.h"
@@ -49,6 +50,12 @@ std::optional<std::string> ExpandedPath(std::string_view path)
     if (!platform::IsAbsoluteDrivePath(expanded))
         return std::nullopt;
     return expanded;
+}
+
+// A path on the host drive Z:, where the %LUMEXA_HOST_*% variables lead.
+bool IsHostPath(std::string_view path)
+{
+    return path.size() >= 2 && (path[0] == 'Z' || path[0] == 'z') && path[1] == ':';
 }
 
 } // namespace
@@ -130,7 +137,43 @@ void TPluginCleaner::EraseFolder(const TPluggin::TFolderInfo& folder, std::strin
     // A drive root (C:\, or %SystemDrive%\ expanded) would sweep the whole drive.
     if (!path || !platform::IsFolderBelowDriveRoot(*path))
         return;
+    // On the host a leading dot only hides a name: a folder entry that erases a whole tree there
+    // (the trash's files and info) takes its dot-named folders too, which the sweep passes over.
+    if ((folder.Action == DeleteEntireDirectory || folder.Action == DeleteFilesSubDirUnder) && IsHostPath(*path)) {
+        SweepWholeTree(*path);
+        return;
+    }
     SweepFolder(*path, mask, {}, {}, true);
+}
+
+void TPluginCleaner::SweepWholeTree(const std::string& folder)
+{
+    platform::FileSystem& files = platform::Machine::Current().Files();
+    const std::uint32_t attributes = files.GetFileAttributes(folder);
+    if (attributes == platform::INVALID_FILE_ATTRIBUTES || !(attributes & platform::FILE_ATTRIBUTE_DIRECTORY) ||
+        (attributes & platform::FILE_ATTRIBUTE_REPARSE_POINT))
+        return;
+    std::vector<std::string> subfolders;
+    if (auto found = files.FindFirstFileEx(platform::JoinPath(folder, "*"),
+                                           platform::FindSearch::LimitToDirectories,
+                                           platform::FIND_EX_HOST_ATTRIBUTES_ONLY)) {
+        do {
+            const platform::FindData& entry = found->Data();
+            // Links and mount points lead out of the tree: neither entered nor erased through.
+            if (entry.name == "." || entry.name == ".." || !(entry.attributes & platform::FILE_ATTRIBUTE_DIRECTORY) ||
+                (entry.attributes & platform::FILE_ATTRIBUTE_REPARSE_POINT))
+                continue;
+            subfolders.push_back(platform::JoinPath(folder, entry.name));
+        } while (found->Next());
+    }
+    for (const std::string& subfolder : subfolders) {
+        if (Terminated())
+            return;
+        SweepWholeTree(subfolder);
+    }
+    // The subfolders are done (and gone, unless in analysis): the files here remain, and the
+    // folder goes once it is empty.
+    SweepFolder(folder, "*.*", {}, {}, false);
 }
 
 void TPluginCleaner::EraseRegistry(const TPluggin::TRegistryInfo& registry)

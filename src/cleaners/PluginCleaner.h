@@ -31,6 +31,8 @@ private:
     void EraseIni(const TPluggin::TIniInfo& ini);
     // `mask` is the mask of the previous folder entry, which an unknown action takes again.
     void EraseFolder(const TPluggin::TFolderInfo& folder, std::string& mask);
+    // Every file of the tree and every folder that ends up empty, dot-named folders included.
+    void SweepWholeTree(const std::string& folder);
     void EraseRegistry(const TPluggin::TRegistryInfo& registry);
 };
 

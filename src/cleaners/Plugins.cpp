@@ -1,5 +1,6 @@
 #include "cleaners/Plugins.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "core/SecureDeleteHelpers.h"
@@ -121,6 +122,22 @@ bool ListedUnderCategory(const TPluggin& plugin, int position)
     int value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     return error == std::errc{} && end == text.data() + text.size() && !text.empty() && value == position;
+}
+
+bool ActsOnHost(const TPluggin& plugin)
+{
+    auto host = [](const std::string& path) {
+        const std::string upper = platform::UpperCase(platform::Trim(path));
+        return upper.find("%LUMEXA_HOST_") != std::string::npos || upper.starts_with("Z:");
+    };
+    return std::any_of(plugin.Files.begin(),
+                       plugin.Files.end(),
+                       [&](const TPluggin::TFileInfo& file) { return host(file.Path) || host(file.Name); }) ||
+           std::any_of(
+               plugin.Inis.begin(), plugin.Inis.end(), [&](const TPluggin::TIniInfo& ini) { return host(ini.Name); }) ||
+           std::any_of(plugin.Folders.begin(), plugin.Folders.end(), [&](const TPluggin::TFolderInfo& folder) {
+               return host(folder.Name);
+           });
 }
 
 std::vector<std::string> PluginWarnings(const TPluggin& plugin)

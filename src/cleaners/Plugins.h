@@ -56,6 +56,10 @@ std::vector<std::string> PluginCategories();
 // otherwise only when its Category is the decimal number of that position.
 bool ListedUnderCategory(const TPluggin& plugin, int position);
 
+// Whether a plug-in acts on the host user's files: a file, INI or folder path of it names a
+// %LUMEXA_HOST_*% variable or lies on the host drive Z:.
+bool ActsOnHost(const TPluggin& plugin);
+
 // What a plug-in's author should know about entries that load but do not do what they seem to
 // (an unknown action, a key without a root name, a folder or key the cleaner skips), one line
 // each, naming the entry. Paths are expanded with the current machine's environment.

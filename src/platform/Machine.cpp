@@ -216,6 +216,17 @@ Result<MachineConfig> ParseConfig(const std::string& root, std::string_view text
             return fail("the machine has no drive C:");
     }
 
+    // A relative or vanished home is refused rather than replaced by the process's own: the
+    // machine that names one must never reach the real caches.
+    if (const std::string home = get("host", "home"); !home.empty()) {
+        std::error_code error;
+        if (home.front() != '/')
+            return fail("host home \"" + home + "\" is not an absolute host folder");
+        if (!fs::is_directory(home, error))
+            return fail("host home " + home + " is not an existing folder");
+        config.hostHome = home;
+    }
+
     auto vendor = [&](const char* key, std::string& target) {
         if (auto value = ini.Get("vendor", key); value && !value->empty())
             target = *value;
@@ -256,6 +267,7 @@ std::string ConfigText(const std::string& root, const MachineConfig& config)
         ini.Set(section, "sectors_per_cluster", std::to_string(drive.sectorsPerCluster));
         ini.Set(section, "filesystem", drive.fileSystemName);
     }
+    ini.Set("host", "home", config.hostHome);
     ini.Set("vendor", "update_server", config.updateServer);
     ini.Set("vendor", "support_home", config.supportHomePage);
     ini.Set("vendor", "faq", config.faqPage);
@@ -471,6 +483,8 @@ Result<std::shared_ptr<Machine>> Machine::Create(const std::string& root, const 
     if (options.user.empty() || options.user.find_first_of("\\/:*?\"<>|") != std::string::npos)
         return Fail("\"" + options.user + "\" cannot be a Windows user name");
     std::error_code ec;
+    if (!options.hostHome.empty() && (options.hostHome.front() != '/' || !fs::is_directory(options.hostHome, ec)))
+        return Fail("host home " + options.hostHome + " is not an existing absolute host folder");
     fs::create_directories(root + "/drive_c", ec);
     if (ec)
         return Fail("cannot create " + root + ": " + ec.message());
@@ -480,6 +494,7 @@ Result<std::shared_ptr<Machine>> Machine::Create(const std::string& root, const 
     config.user = options.user;
     config.administrator = true;
     config.fixedClock = options.fixedClock;
+    config.hostHome = options.hostHome;
     if (options.version == WindowsVersion::Win98) {
         config.shell32Major = 4;
         config.shell32Minor = 72;

@@ -69,6 +69,9 @@ struct MachineConfig
     std::string faqPage = "http://127.0.0.1:8080/support/faq/";
     std::string supportTicketPage = "http://127.0.0.1:8080/support/ticket/";
     std::string ipEchoServer = "http://127.0.0.1:8080";
+    // [host] home: the host user's home the %LUMEXA_HOST_*% variables name (Shell). Empty: the
+    // process's $HOME. A machine that names a throwaway home never reaches the real one.
+    std::string hostHome;
 };
 
 struct CreateOptions
@@ -78,6 +81,7 @@ struct CreateOptions
     std::uint64_t driveCapacity = 1ull << 30; // drive C:, bytes
     bool withHostDrive = true;                // Z: = the host's "/"
     std::optional<double> fixedClock;         // local TDateTime; tests fix the clock
+    std::string hostHome;                     // [host] home; empty = the process's $HOME
 };
 
 std::optional<WindowsVersion> ParseWindowsVersion(std::string_view text); // "98", "2000", "xp", "2003", "vista", "7"

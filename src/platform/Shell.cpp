@@ -1,10 +1,14 @@
 #include "platform/Shell.h"
 
+#include <algorithm>
 #include <array>
+#include <cstdlib>
+#include <filesystem>
 
 #include "platform/FileSystem.h"
 #include "platform/Machine.h"
 #include "platform/Text.h"
+#include "platform/files/WindowsPaths.h"
 
 namespace lumexa::platform {
 
@@ -61,7 +65,88 @@ constexpr std::array kAllFolders{
     Csidl::ProgramFilesCommon,
 };
 
+// The Windows path under Z: of an existing host folder; nullopt when the machine has no Z:, the
+// folder is missing or lies outside Z:'s folder, or a name on the way has no Windows form. Links
+// on the way are resolved first, as the machine's file system walks through none.
+std::optional<std::string> HostFolderOnZ(const MachineConfig& config, const std::string& hostFolder)
+{
+    const auto z = std::find_if(
+        config.drives.begin(), config.drives.end(), [](const DriveConfig& drive) { return drive.letter == 'Z'; });
+    if (z == config.drives.end() || hostFolder.empty() || hostFolder.front() != '/')
+        return std::nullopt;
+    std::error_code error;
+    const std::string folder = std::filesystem::canonical(hostFolder, error).string();
+    if (error || !std::filesystem::is_directory(folder, error))
+        return std::nullopt;
+    const std::string root = std::filesystem::canonical(z->hostPath, error).string();
+    if (error)
+        return std::nullopt;
+    std::string rest;
+    if (root == "/")
+        rest = folder.substr(1);
+    else if (folder == root)
+        rest.clear();
+    else if (folder.starts_with(root + "/"))
+        rest = folder.substr(root.size() + 1);
+    else
+        return std::nullopt;
+    std::string path = "Z:";
+    for (const std::string& component : SplitAt(rest, '/')) {
+        if (component.empty())
+            continue;
+        const auto name = files::MapHostComponent(component);
+        if (!name)
+            return std::nullopt;
+        path += "\\" + *name;
+    }
+    return path.size() == 2 ? path + "\\" : path;
+}
+
+// The process's own environment variable, when set and not empty.
+std::optional<std::string> ProcessVariable(const char* name)
+{
+    const char* value = std::getenv(name);
+    if (!value || !*value)
+        return std::nullopt;
+    return std::string(value);
+}
+
 } // namespace
+
+std::vector<std::pair<std::string, std::string>> HostUserFolders(const MachineConfig& config)
+{
+    std::vector<std::pair<std::string, std::string>> folders;
+    const auto processHome = ProcessVariable("HOME");
+    std::string home = config.hostHome;
+    bool own = home.empty();
+    if (own) {
+        if (!processHome)
+            return folders;
+        home = *processHome;
+    } else if (processHome) {
+        std::error_code error;
+        own = std::filesystem::equivalent(home, *processHome, error) && !error;
+    }
+    // The XDG folders of this process belong to its own home only: a machine that names another
+    // home takes the default layout under it. A relative XDG value is ignored, as the XDG rules
+    // say.
+    auto xdg = [&](const char* variable, const char* fallback) {
+        if (own)
+            if (const auto value = ProcessVariable(variable); value && value->front() == '/')
+                return *value;
+        return home + "/" + fallback;
+    };
+    const std::pair<const char*, std::string> wanted[] = {
+        {"LUMEXA_HOST_HOME", home},
+        {"LUMEXA_HOST_CACHE", xdg("XDG_CACHE_HOME", ".cache")},
+        {"LUMEXA_HOST_CONFIG", xdg("XDG_CONFIG_HOME", ".config")},
+        {"LUMEXA_HOST_DATA", xdg("XDG_DATA_HOME", ".local/share")},
+    };
+    for (const auto& [name, folder] : wanted)
+        if (const auto path = HostFolderOnZ(config, folder))
+            folders.emplace_back(name, *path);
+    return folders;
+}
 
 std::optional<std::string> DefaultSpecialFolder(WindowsVersion version, std::string_view user, Csidl csidl)
 {
@@ -245,6 +330,8 @@ Shell::Shell(Machine& machine)
     set("windir", windows);
     set("TEMP", ExcludeTrailing(TempPath()));
     set("TMP", ExcludeTrailing(TempPath()));
+    for (const auto& [name, path] : HostUserFolders(config))
+        set(name, path);
     if (version == WindowsVersion::Win98) {
         set("winbootdir", windows);
         set("COMSPEC", windows + "\\COMMAND.COM");

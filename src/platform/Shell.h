@@ -16,10 +16,18 @@ namespace lumexa::platform {
 
 class Machine;
 enum class WindowsVersion;
+struct MachineConfig;
 
 // Where a fresh install of a Windows version keeps each special folder, for a user.
 // nullopt for a folder that version does not have.
 std::optional<std::string> DefaultSpecialFolder(WindowsVersion version, std::string_view user, Csidl csidl);
+// The host user's folders as the machine's environment names them, as Windows paths under Z::
+// LUMEXA_HOST_HOME (the home machine.ini names, else the process's $HOME), LUMEXA_HOST_CACHE,
+// LUMEXA_HOST_CONFIG and LUMEXA_HOST_DATA (the process's XDG folders when the home is its own,
+// else .cache, .config and .local/share under the home). A folder that is missing or that Z:
+// does not reach is left out, so a plug-in entry naming it is skipped; a machine without Z:
+// has none of them.
+std::vector<std::pair<std::string, std::string>> HostUserFolders(const MachineConfig& config);
 // Every special folder a fresh install of the version has, for creating a machine.
 std::vector<std::pair<Csidl, std::string>> DefaultSpecialFolders(WindowsVersion version, std::string_view user);
 

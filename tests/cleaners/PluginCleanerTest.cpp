@@ -1,6 +1,7 @@
 #include "cleaners/PluginCleaner.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "platform/Registry.h"
 #include "platform/Shell.h"
 #include "support/MachineTest.h"
+#include "support/TempDir.h"
 
 namespace lumexa::cleaners {
 namespace {
@@ -395,6 +397,131 @@ TEST_F(PluginCleanerTest, TheRunListsSelectedPluginsAndLogsTheirObjectsUnderThei
     EXPECT_EQ(ReadFile(run.ReportPath()), "2%Media Player%C:\\Player\\recent.dat%5\r\n");
     EXPECT_EQ(ReadFile(run.WindowCopyPath()), "120%Media Player%C:\\Player\\recent.dat%5\r\n");
     EXPECT_EQ(core::TEraseSummary().Total[core::GroupPlugins], 5);
+}
+
+// A machine whose machine.ini names a throwaway host home, holding `files` (paths relative to the
+// home, each with its text); the home's host path.
+class HostPluginCleanerTest : public PluginCleanerTest
+{
+protected:
+    std::string MakeHostHome(const std::vector<std::pair<std::string, std::string>>& files, bool withHostDrive = true)
+    {
+        const std::string home = tempDir() / "host-home";
+        std::filesystem::remove_all(home);
+        std::filesystem::create_directories(home);
+        for (const auto& [relative, text] : files) {
+            std::filesystem::create_directories(std::filesystem::path(home + "/" + relative).parent_path());
+            test::WriteHostFile(home + "/" + relative, text);
+        }
+        platform::CreateOptions options;
+        options.hostHome = home;
+        options.withHostDrive = withHostDrive;
+        RecreateMachine(options);
+        return std::filesystem::canonical(home).string();
+    }
+
+    // Every file below `folder`, relative to it, with its text; links are listed, not followed.
+    static std::vector<std::pair<std::string, std::string>> HostTree(const std::string& folder)
+    {
+        std::vector<std::pair<std::string, std::string>> tree;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+            if (entry.is_symlink() || !entry.is_directory())
+                tree.emplace_back(entry.path().lexically_relative(folder).string(),
+                                  entry.is_symlink() ? std::string("<link>") : test::ReadHostFile(entry.path()));
+        std::sort(tree.begin(), tree.end());
+        return tree;
+    }
+};
+
+TEST_F(HostPluginCleanerTest, EntriesNamingAHostFolderTheMachineLacksAreSkipped)
+{
+    TPluggin plugin = Selected("Host");
+    plugin.AddFile("recently-used.xbel", "%LUMEXA_HOST_DATA%");
+    plugin.AddIni(R"(%LUMEXA_HOST_CONFIG%\app\app.ini)", "Recent", "File1");
+    plugin.AddFolder(R"(%LUMEXA_HOST_CACHE%\thumbnails)", "", DeleteFilesSubDirUnder);
+    const std::vector<std::pair<std::string, std::string>> full = {
+        {".local/share/recently-used.xbel", "<xbel/>"},
+        {".config/app/app.ini", "[Recent]\nFile1=a\n"},
+        {".cache/thumbnails/normal/a.png", "png"},
+    };
+    struct Case
+    {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> files;
+        bool withHostDrive;
+    };
+    const Case cases[] = {
+        {"a home without .cache, .config and .local/share", {{"Documents/keep.txt", "mine"}}, true},
+        {"a machine without Z:", full, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string home = MakeHostHome(c.files, c.withHostDrive);
+        Save(plugin, "Host.lxp");
+        const auto before = HostTree(home);
+        for (const std::uint8_t method : {core::MethodAnalysis, core::MethodNone}) {
+            const test::TCleanerRecord record = Clean(method);
+            // Nothing reported, not even a failure, and nothing created or changed, in the home or
+            // in the program folder the unexpanded text would lead to.
+            EXPECT_TRUE(record.erased.empty()) << record.erased.size();
+            EXPECT_EQ(HostTree(home), before);
+            for (const char* variable : {"%LUMEXA_HOST_DATA%", "%LUMEXA_HOST_CONFIG%", "%LUMEXA_HOST_CACHE%"})
+                EXPECT_FALSE(Exists(std::string(R"(C:\Program Files\Lumexa\)") + variable)) << variable;
+        }
+    }
+}
+
+TEST_F(HostPluginCleanerTest, AHostTreeLosesItsDotNamedFoldersTooAndNoLinkIsFollowed)
+{
+    const std::string outside = tempDir() / "outside";
+    std::filesystem::create_directories(outside);
+    test::WriteHostFile(outside + "/precious.txt", "precious");
+    const std::string home = MakeHostHome({{".local/share/Trash/files/doc.txt", "12345"},
+                                           {".local/share/Trash/files/.hidden", "123"},
+                                           {".local/share/Trash/files/.hdir/f", "1"},
+                                           {".local/share/Trash/files/.hdir/.deeper/g", "12"},
+                                           {".local/share/Trash/info/doc.txt.trashinfo", "[Trash Info]"},
+                                           {".local/share/Trash/info/.hidden.trashinfo", "[Trash Info]x"},
+                                           {".local/share/Trash/info/.hdir.trashinfo", "[Trash Info]xy"}});
+    std::filesystem::create_directory_symlink(outside, home + "/.local/share/Trash/files/.link");
+    TPluggin plugin = Selected("Trash");
+    plugin.AddFolder(R"(%LUMEXA_HOST_DATA%\Trash\files)", "", DeleteFilesSubDirUnder);
+    plugin.AddFolder(R"(%LUMEXA_HOST_DATA%\Trash\info)", "", DeleteEntireDirectory);
+    Save(plugin, "Trash.lxp");
+    const std::string trash = test::WindowsPathOf(home + "/.local/share/Trash");
+    const auto before = HostTree(home);
+
+    test::TCleanerRecord record = Clean(core::MethodAnalysis);
+    std::sort(record.erased.begin(), record.erased.end());
+    const std::vector<test::TErased> expected = {
+        {trash + R"(\files\.hdir\.deeper\g)", 120, true, 2},
+        {trash + R"(\files\.hdir\f)", 120, true, 1},
+        {trash + R"(\files\.hidden)", 120, true, 3},
+        {trash + R"(\files\doc.txt)", 120, true, 5},
+        {trash + R"(\info\.hdir.trashinfo)", 120, true, 14},
+        {trash + R"(\info\.hidden.trashinfo)", 120, true, 13},
+        {trash + R"(\info\doc.txt.trashinfo)", 120, true, 12},
+    };
+    EXPECT_EQ(record.erased, expected);
+    EXPECT_EQ(HostTree(home), before);
+
+    record = Clean();
+    std::sort(record.erased.begin(), record.erased.end());
+    EXPECT_EQ(record.erased, expected);
+    // The link is neither erased nor entered: it keeps its folder, and what it points to is whole.
+    EXPECT_EQ(HostTree(home + "/.local/share/Trash"),
+              (std::vector<std::pair<std::string, std::string>>{{"files/.link", "<link>"}}));
+    EXPECT_EQ(test::ReadHostFile(outside + "/precious.txt"), "precious");
+
+    // On the machine's own drive the sweep keeps passing over dot-named folders.
+    WriteFile(R"(C:\Tree\a.txt)", "x");
+    WriteFile(R"(C:\Tree\.dot\b.txt)", "x");
+    TPluggin windows = Selected("Tree");
+    windows.AddFolder(R"(C:\Tree)", "", DeleteFilesSubDirUnder);
+    Save(windows, "Trash.lxp");
+    Clean();
+    EXPECT_FALSE(Exists(R"(C:\Tree\a.txt)"));
+    EXPECT_TRUE(Exists(R"(C:\Tree\.dot\b.txt)"));
 }
 
 } // namespace

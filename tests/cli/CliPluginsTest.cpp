@@ -1,4 +1,5 @@
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -95,6 +96,44 @@ TEST_F(CliPluginsTest, ListSelectAndUnselect)
             EXPECT_NE(now, std::string(shipped.data, shipped.size));
         else
             EXPECT_EQ(now, std::string(shipped.data, shipped.size)) << shipped.name;
+    }
+}
+
+TEST_F(CliPluginsTest, ListMarksThePluginsThatActOnTheHost)
+{
+    cleaners::TPluggin direct;
+    direct.Name = "Direct";
+    direct.Category = "9";
+    direct.AddFolder(R"(z:\home\ann\.cache\app)", "", cleaners::DeleteFilesSubDirUnder);
+    WritePlugin("Direct.lxp", direct.ToText());
+    cleaners::TPluggin variable;
+    variable.Name = "Variable";
+    variable.Category = "9";
+    variable.AddFile("app.log", "%Lumexa_Host_Home%");
+    variable.AddRegistry(R"(HKEY_CURRENT_USER\Software\App)", "", cleaners::DeleteAll);
+    WritePlugin("Variable.lxp", variable.ToText());
+    cleaners::TPluggin windows;
+    windows.Name = "Windows";
+    windows.Category = "9";
+    windows.AddFolder(R"(%APPDATA%\App\Logs)", "", cleaners::DeleteEntireDirectory);
+    windows.AddFile("LUMEXA_HOST_HOME.txt", R"(C:\Data)");
+    WritePlugin("Windows.lxp", windows.ToText());
+
+    const CliRun run = Cli({"plugins", "list", "--json"});
+    ASSERT_EQ(run.code, 0) << run.err;
+    std::map<std::string, bool> host;
+    for (const auto& entry : nlohmann::json::parse(run.out))
+        host[entry["name"].get<std::string>()] = entry["host"].get<bool>();
+    const std::map<std::string, bool> expected = {{"Direct", true},
+                                                  {"Variable", true},
+                                                  {"Windows", false},
+                                                  {"Winamp", false},
+                                                  {"VLC media player", false},
+                                                  {"Linux trash", true},
+                                                  {"Linux thumbnails", true}};
+    for (const auto& [name, acts] : expected) {
+        ASSERT_TRUE(host.contains(name)) << name;
+        EXPECT_EQ(host[name], acts) << name;
     }
 }
 
