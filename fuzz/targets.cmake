@@ -17,6 +17,8 @@ lumexa_fuzz_target(proxy_request_fuzz ProxyRequestFuzz.cpp lumexa_identity proxy
 lumexa_fuzz_target(mozilla_files_fuzz MozillaFilesFuzz.cpp lumexa_cleaners mozilla)
 # Chrome's "Local State".
 lumexa_fuzz_target(local_state_fuzz LocalStateFuzz.cpp lumexa_cleaners localstate)
+# The stored profile choices (registry data "path,1").
+lumexa_fuzz_target(stored_profile_fuzz StoredProfileFuzz.cpp lumexa_cleaners storedprofile)
 # Plug-in definition files (.lxp) and the winapp2.ini import.
 lumexa_fuzz_target(pluggin_fuzz PlugginFuzz.cpp lumexa_cleaners pluggin)
 lumexa_fuzz_target(winapp2_fuzz Winapp2Fuzz.cpp lumexa_cleaners winapp2)
