@@ -173,6 +173,9 @@ public:
             while (cut > 0 && (static_cast<unsigned char>(plugin.Description[cut]) & 0xC0) == 0x80)
                 --cut;
             plugin.Description.resize(cut);
+            // A cut after a blank would leave one at the end, which the plug-in file does not
+            // keep: the plug-in would read back otherwise than it was written.
+            plugin.Description = platform::Trim(plugin.Description);
         }
         plugin.Selected = false;
         for (TEntry& entry : m_entries) {

@@ -177,6 +177,21 @@ TEST(Winapp2ImportTest, ControlCharactersAreErrorsAndReachNoPlugin)
     EXPECT_TRUE(import.sections[0].plugin.RegistryEntries.empty());
 }
 
+// Found by winapp2_fuzz: a long section name cut for the description right after a blank left
+// that blank at the end, and the plug-in file read back without it.
+TEST(Winapp2ImportTest, ACutDescriptionEndsWithoutABlankAndReadsBack)
+{
+    const std::string longName = std::string(61, 'A') + " Tail *";
+    const TWinapp2Import import = ParseWinapp2("[" + longName + "]\r\nRegKey1=HKCU\\Software\\Tail\r\n", Variables);
+    ASSERT_TRUE(import.errors.empty());
+    ASSERT_EQ(import.sections.size(), 1u);
+    const TPluggin& plugin = import.sections[0].plugin;
+    EXPECT_EQ(plugin.Description, "From winapp2.ini: " + std::string(61, 'A'));
+    TPluggin again;
+    ASSERT_TRUE(again.LoadFromText(plugin.ToText()));
+    EXPECT_TRUE(again == plugin);
+}
+
 TEST(Winapp2ImportTest, CategoriesFromSectionOrLangSecRef)
 {
     const std::pair<const char*, const char*> cases[] = {
