@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <ostream>
 #include <vector>
 
 namespace lumexa::test {
@@ -16,6 +17,12 @@ struct TReplayTarget
     int (*run)(const std::uint8_t* data, std::size_t size);
     int (*initialize)(int* argc, char*** argv);
 };
+
+// Test names and messages show the target by its name.
+inline void PrintTo(const TReplayTarget& target, std::ostream* out)
+{
+    *out << target.name;
+}
 
 // Every target of fuzz/targets.cmake, in its order (generated at configure time).
 const std::vector<TReplayTarget>& ReplayTargets();
