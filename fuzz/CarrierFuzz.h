@@ -11,8 +11,7 @@
 #include <memory>
 #include <string>
 
-#include <unistd.h>
-
+#include "FuzzMachine.h"
 #include "filesecurity/FileHider/ArchiveUnpacker.h"
 #include "filesecurity/FileHider/BaseContainer.h"
 #include "platform/FileSystem.h"
@@ -28,47 +27,20 @@ namespace lumexa::fuzz {
     std::abort();
 }
 
-inline platform::Machine& FuzzMachine()
-{
-    static std::shared_ptr<platform::Machine> machine = [] {
-        char root[] = "/tmp/lumexa-carrier-fuzz-XXXXXX";
-        if (!::mkdtemp(root))
-            Crash("carrier_fuzz", "cannot create a temporary folder");
-        auto created = platform::Machine::Create(std::string(root) + "/m", platform::CreateOptions{});
-        if (!created)
-            Crash("carrier_fuzz", created.ErrorMessage().c_str());
-        platform::Machine::SetCurrent(*created);
-        return *created;
-    }();
-    return *machine;
-}
-
-// Names in a folder besides "." and "..".
-inline int CountEntries(platform::FileSystem& files, const std::string& folder)
-{
-    int count = 0;
-    auto find = files.FindFirstFile(folder + "\\*.*");
-    for (bool more = find != nullptr; more; more = find->Next())
-        if (find->Data().name != "." && find->Data().name != "..")
-            ++count;
-    return count;
-}
-
-// Writes the input as C:\fuzz\carrier<extension> and unhides it.
+// Writes the input as "carrier<extension>" in the target's throwaway folder and unhides it.
 inline void RunReader(const char* target, const std::string& extension, const std::uint8_t* data, std::size_t size)
 {
-    platform::Machine& machine = FuzzMachine();
+    platform::Machine& machine = ThrowawayMachine();
     platform::FileSystem& files = machine.Files();
-    const std::string folder = "C:\\fuzz";
-    const std::string out = "C:\\fuzz-out";
-    files.ForceDirectories(folder);
+    const std::string folder = ThrowawayFolder(target);
+    const std::string out = ThrowawayFolder(std::string(target) + "-out");
     files.ForceDirectories(out + "\\inside");
     const std::string carrier = folder + "\\carrier" + extension;
     const std::string bytes(reinterpret_cast<const char*>(data), size);
     if (!files.WriteWholeFileAtomic(carrier, bytes))
         Crash(target, "cannot write the input");
     const std::string temp = platform::WithoutTrailingSeparators(machine.Shell().TempPath());
-    const int tempBefore = CountEntries(files, temp);
+    const int tempBefore = CountEntries(temp);
     {
         std::unique_ptr<filesecurity::hider::TBaseContainer> container = filesecurity::hider::CreateContainer(carrier);
         if (!container)
@@ -82,7 +54,7 @@ inline void RunReader(const char* target, const std::string& extension, const st
                 Crash(target, "a failed unhide without a reason");
             if (container->State() != filesecurity::hider::TUnhideState::Failed)
                 Crash(target, "a failed unhide that did not say so");
-            if (CountEntries(files, temp) != tempBefore)
+            if (CountEntries(temp) != tempBefore)
                 Crash(target, "a failed unhide left a temporary file");
         } else {
             const auto state = container->State();
@@ -94,12 +66,12 @@ inline void RunReader(const char* target, const std::string& extension, const st
             if (state == filesecurity::hider::TUnhideState::Archive) {
                 // Whatever the archive holds stays inside the folder it is unpacked into.
                 (void)container->ExtractArchive(out + "\\inside");
-                if (CountEntries(files, out) != 1)
+                if (CountEntries(out) != 1)
                     Crash(target, "an unpack wrote beside its folder");
             }
         }
     }
-    if (CountEntries(files, temp) != tempBefore)
+    if (CountEntries(temp) != tempBefore)
         Crash(target, "a temporary file outlived its container");
     if (files.ReadWholeFile(carrier) != bytes)
         Crash(target, "the carrier changed");

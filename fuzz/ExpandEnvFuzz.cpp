@@ -10,13 +10,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <memory>
 #include <string>
 #include <string_view>
 
-#include <unistd.h>
-
+#include "FuzzMachine.h"
 #include "core/SecureDeleteHelpers.h"
 #include "platform/Machine.h"
 
@@ -32,14 +29,6 @@ namespace {
     std::abort();
 }
 
-std::string g_folder;
-
-void RemoveMachine()
-{
-    std::error_code ignored;
-    std::filesystem::remove_all(g_folder, ignored);
-}
-
 bool IsPlainMask(std::string_view mask)
 {
     return mask.find_first_of("*?[") == std::string_view::npos;
@@ -47,22 +36,9 @@ bool IsPlainMask(std::string_view mask)
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
-{
-    char folder[] = "/tmp/expand-env-fuzz-XXXXXX";
-    if (!::mkdtemp(folder))
-        Crash("cannot create a temporary folder", folder);
-    g_folder = folder;
-    std::atexit(RemoveMachine);
-    auto machine = lumexa::platform::Machine::Create(g_folder + "/machine", lumexa::platform::CreateOptions{});
-    if (!machine)
-        Crash("cannot create a machine", machine.ErrorMessage());
-    lumexa::platform::Machine::SetCurrent(*machine);
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
+    (void)lumexa::fuzz::ThrowawayMachine(); // the expansion reads the current machine's variables
     const std::string_view input(reinterpret_cast<const char*>(data), size);
     const std::size_t split = input.find('\0');
     const std::string_view text = input.substr(0, split);

@@ -20,6 +20,7 @@
 
 #include <stdlib.h>
 
+#include "FuzzMachine.h"
 #include "cleaners/MailStores.h"
 #include "platform/FileSystem.h"
 #include "platform/Machine.h"
@@ -40,21 +41,10 @@ constexpr const char* StoreFolder = "C:\\Store";
     std::abort();
 }
 
+// The shared throwaway machine (no Z:), removed when the process ends.
 platform::Machine& FuzzMachine()
 {
-    static std::shared_ptr<platform::Machine> machine = [] {
-        char root[] = "/tmp/lumexa-mail-fuzz-XXXXXX";
-        if (!::mkdtemp(root))
-            std::abort();
-        platform::CreateOptions options;
-        options.withHostDrive = false;
-        auto created = platform::Machine::Create(std::string(root) + "/m", options);
-        if (!created)
-            std::abort();
-        platform::Machine::SetCurrent(*created);
-        return *created;
-    }();
-    return *machine;
+    return lumexa::fuzz::ThrowawayMachine();
 }
 
 std::vector<std::string_view> Split(std::string_view text, char separator)

@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "FuzzMachine.h"
 #include "cleaners/Pluggin.h"
 #include "platform/FileSystem.h"
 #include "platform/Machine.h"
@@ -21,29 +22,10 @@ using namespace lumexa;
 
 namespace {
 
-constexpr const char* kFolder = "C:\\fuzz";
-constexpr const char* kPlugin = "C:\\fuzz\\fuzz.lxp";
-
 [[noreturn]] void Crash(const char* what)
 {
     std::fprintf(stderr, "pluggin_fuzz: %s\n", what);
     std::abort();
-}
-
-platform::Machine& FuzzMachine()
-{
-    static std::shared_ptr<platform::Machine> machine = [] {
-        char root[] = "/tmp/lumexa-pluggin-fuzz-XXXXXX";
-        if (!::mkdtemp(root))
-            Crash("cannot create a temporary folder");
-        auto created = platform::Machine::Create(std::string(root) + "/m", platform::CreateOptions{});
-        if (!created)
-            Crash(created.ErrorMessage().c_str());
-        platform::Machine::SetCurrent(*created);
-        (*created)->Files().ForceDirectories(kFolder);
-        return *created;
-    }();
-    return *machine;
 }
 
 std::size_t LineCount(std::string_view text)
@@ -61,7 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     if (size > cleaners::TPluggin::MaxFileSize)
         return 0;
-    platform::FileSystem& files = FuzzMachine().Files();
+    platform::FileSystem& files = fuzz::ThrowawayMachine().Files();
+    static const std::string kPlugin = fuzz::ThrowawayFolder("pluggin_fuzz") + "\\fuzz.lxp";
     const std::string_view input(reinterpret_cast<const char*>(data), size);
     if (!files.WriteWholeFileAtomic(kPlugin, input))
         Crash("cannot write the input file");

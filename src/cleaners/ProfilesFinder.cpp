@@ -112,7 +112,9 @@ std::optional<TStoredProfileData> ParseStoredProfile(std::string_view data)
 {
     if (data.size() < 3 || data[data.size() - 2] != ',')
         return std::nullopt;
-    const std::string path = core::ExcludeTrailingSlash(data.substr(0, data.size() - 2));
+    // Every trailing separator goes: a path kept with one would be written back without it and
+    // read as another profile.
+    const std::string path = platform::WithoutTrailingSeparators(data.substr(0, data.size() - 2));
     const bool drivePath = platform::IsAbsoluteDrivePath(path) && !platform::IsDriveRoot(path);
     const bool networkPath = path.size() > 2 && path.starts_with("\\\\") && path[2] != '\\';
     if (!drivePath && !networkPath)

@@ -173,6 +173,9 @@ public:
             while (cut > 0 && (static_cast<unsigned char>(plugin.Description[cut]) & 0xC0) == 0x80)
                 --cut;
             plugin.Description.resize(cut);
+            // A cut after a blank would leave one at the end, which the plug-in file does not
+            // keep: the plug-in would read back otherwise than it was written.
+            plugin.Description = platform::Trim(plugin.Description);
         }
         plugin.Selected = false;
         for (TEntry& entry : m_entries) {
@@ -394,6 +397,14 @@ TWinapp2Import ParseWinapp2(std::string_view text, const TWinapp2Variables& vari
         const std::string line = platform::Trim(rawLine);
         if (line.empty() || line.front() == ';')
             continue;
+        // winapp2.ini is text: a control character (a tab aside) means a damaged or foreign
+        // file, and copied into a plug-in it would not read back as written.
+        if (std::any_of(line.begin(), line.end(), [](char c) {
+                return (static_cast<unsigned char>(c) < 0x20 && c != '\t') || c == '\x7F';
+            })) {
+            result.errors.push_back({number, line, "a control character"});
+            continue;
+        }
         if (line.front() == '[') {
             const std::string name = line.back() == ']' ? platform::Trim(line.substr(1, line.size() - 2)) : "";
             if (line.back() != ']' || name.empty()) {

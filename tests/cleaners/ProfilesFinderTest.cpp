@@ -138,6 +138,9 @@ TEST(ProfilesIniTest, StoredDataSelectsOnlyAbsoluteProfileFolders)
          true},
         {"C:\\Profiles\\p\\,1", true, "C:\\Profiles\\p", true},
         {"\\\\server\\share\\p,1", true, "\\\\server\\share\\p", true},
+        // Found by stored_profile_fuzz: a second trailing separator stayed and did not read back.
+        {"C:\\Profiles\\p\\\\,1", true, "C:\\Profiles\\p", true},
+        {"\\\\server\\share\\p\\/,0", true, "\\\\server\\share\\p", false},
         // Each of these would make the cleaners sweep a drive's root or the current folder.
         {"x,1", false, "", false},
         {",1", false, "", false},
@@ -145,6 +148,7 @@ TEST(ProfilesIniTest, StoredDataSelectsOnlyAbsoluteProfileFolders)
         {"", false, "", false},
         {"C:,1", false, "", false},
         {"C:\\,1", false, "", false},
+        {"C:\\\\,1", false, "", false},
         {"Profiles\\abc.default,1", false, "", false},
         {"\\Profiles\\abc.default,1", false, "", false},
         {"\\\\,1", false, "", false},

@@ -149,6 +149,49 @@ TEST(Winapp2ImportTest, MalformedLinesAreErrorsWithTheirNumbers)
     EXPECT_EQ(errors, expected);
 }
 
+// Found by winapp2_fuzz: a section name with a NUL byte became a plug-in name that did not read
+// back from the plug-in file as written. Control characters make the file malformed, so nothing
+// of it is written; a tab stays a blank.
+TEST(Winapp2ImportTest, ControlCharactersAreErrorsAndReachNoPlugin)
+{
+    using namespace std::string_view_literals;
+    const TWinapp2Import import = ParseWinapp2("[Broken\0Name]\r\n"
+                                               "FileKey1=%AppData%\\x|a\x01.dat\r\n"
+                                               "[Good\tOne]\r\n"
+                                               "RegKey1=HKCU\\Software\\Good\x7F\r\n"
+                                               "FileKey1=%AppData%\\Good|\ta.dat\r\n"sv,
+                                               Variables);
+    std::vector<std::pair<int, std::string>> errors;
+    for (const TWinapp2Note& error : import.errors)
+        errors.emplace_back(error.line, error.reason);
+    const std::vector<std::pair<int, std::string>> expected = {
+        {1, "a control character"},
+        {2, "a control character"},
+        {4, "a control character"},
+    };
+    EXPECT_EQ(errors, expected);
+    ASSERT_EQ(import.sections.size(), 1u);
+    EXPECT_EQ(import.sections[0].section, "Good\tOne");
+    ASSERT_EQ(import.sections[0].plugin.Files.size(), 1u);
+    EXPECT_EQ(import.sections[0].plugin.Files[0].Name, "a.dat");
+    EXPECT_TRUE(import.sections[0].plugin.RegistryEntries.empty());
+}
+
+// Found by winapp2_fuzz: a long section name cut for the description right after a blank left
+// that blank at the end, and the plug-in file read back without it.
+TEST(Winapp2ImportTest, ACutDescriptionEndsWithoutABlankAndReadsBack)
+{
+    const std::string longName = std::string(61, 'A') + " Tail *";
+    const TWinapp2Import import = ParseWinapp2("[" + longName + "]\r\nRegKey1=HKCU\\Software\\Tail\r\n", Variables);
+    ASSERT_TRUE(import.errors.empty());
+    ASSERT_EQ(import.sections.size(), 1u);
+    const TPluggin& plugin = import.sections[0].plugin;
+    EXPECT_EQ(plugin.Description, "From winapp2.ini: " + std::string(61, 'A'));
+    TPluggin again;
+    ASSERT_TRUE(again.LoadFromText(plugin.ToText()));
+    EXPECT_TRUE(again == plugin);
+}
+
 TEST(Winapp2ImportTest, CategoriesFromSectionOrLangSecRef)
 {
     const std::pair<const char*, const char*> cases[] = {
