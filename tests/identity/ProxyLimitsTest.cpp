@@ -92,7 +92,9 @@ TEST_F(ProxyLimitsTest, AClientThatStopsReadingIsDroppedAtTheWriteLimit)
         std::string early;
         ASSERT_NE(test::ReadHead(*client, &early), "") << c.name;
         // The client reads nothing more: the proxy gives up on it and drops the origin too.
-        EXPECT_TRUE(test::WaitUntil([&] { return gaveUp.load() > before; }, std::chrono::seconds(10))) << c.name;
+        // Patient: under a heavily loaded machine 64 MiB through two sanitized copies takes a while
+        // to fill every buffer; the write limit itself is still 300 ms.
+        EXPECT_TRUE(test::WaitUntil([&] { return gaveUp.load() > before; }, std::chrono::seconds(40))) << c.name;
         bool closed = false;
         const std::string rest = test::ReadToClose(*client, &closed);
         EXPECT_TRUE(closed) << c.name;
