@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 #include <unistd.h>
 
+#include "app/CliDiskRoots.h"
 #include "app/CliSupport.h"
 #include "core/EraseSummary.h"
 #include "core/Helpers.h"
@@ -31,30 +32,6 @@ namespace {
 using nlohmann::ordered_json;
 using platform::Machine;
 
-// The roots the wizard stored (HKEY_LOCAL_MACHINE "Software\Drives\Absolute" "Disk").
-std::vector<std::string> StoredRoots()
-{
-    auto key = Machine::Current().Registry().Open(platform::HKEY_LOCAL_MACHINE, "Software\\Drives\\Absolute");
-    std::string text;
-    if (!key || key->GetString("Disk", text) != platform::RegRead::Ok)
-        return {};
-    return core::SplitList(text, ',');
-}
-
-// The machine's own fixed drives; Z: is the host's whole file system and is scanned only when
-// named.
-std::vector<std::string> FixedDrives()
-{
-    platform::FileSystem& files = Machine::Current().Files();
-    std::vector<std::string> roots;
-    for (const std::string& root : files.GetLogicalDriveStrings()) {
-        if (platform::StartsWithNoCase(root, "Z:") || files.GetDriveType(root) != platform::DriveType::Fixed)
-            continue;
-        roots.push_back(root.substr(0, 2));
-    }
-    return roots;
-}
-
 std::string WindowsPathOfArgument(const std::string& given)
 {
     platform::FileSystem& files = Machine::Current().Files();
@@ -63,21 +40,16 @@ std::string WindowsPathOfArgument(const std::string& given)
 
 int ScanObsolete(TCliContext& context, const std::vector<std::string>& given, bool json)
 {
-    std::vector<std::string> roots;
-    for (const std::string& root : given)
-        roots.push_back(WindowsPathOfArgument(root));
-    platform::FileSystem& files = Machine::Current().Files();
-    for (const std::string& root : roots) {
-        if (!files.DirectoryExists(core::ExcludeTrailingSlash(root) + "\\"))
-            return context.Fail(root + " is not a folder or drive");
-    }
+    std::optional<std::vector<std::string>> roots = GivenScanRoots(context, given);
+    if (!roots)
+        return 1; // the reason is on err
     // A stored folder that is gone since is skipped, as the wizard's scan skips it.
-    if (roots.empty())
-        roots = StoredRoots();
-    if (roots.empty())
+    if (roots->empty())
+        roots = StoredDiskSelection("Software\\Drives\\Absolute");
+    if (roots->empty())
         roots = FixedDrives();
     std::vector<disktools::TFileInfo> found;
-    disktools::TAbsoluteCleaner scan(roots, disktools::TTempOption::Load());
+    disktools::TAbsoluteCleaner scan(*roots, disktools::TTempOption::Load());
     scan.OnFile = [&](disktools::TFileInfo info) { found.push_back(std::move(info)); };
     scan.Resume();
     scan.WaitFor();
@@ -97,7 +69,7 @@ int ScanObsolete(TCliContext& context, const std::vector<std::string>& given, bo
                              {"description", info.version.FileDescription}});
         }
         ordered_json scanned = ordered_json::array();
-        for (const std::string& root : disktools::ScanRoots(roots))
+        for (const std::string& root : disktools::ScanRoots(*roots))
             scanned.push_back(root);
         const ordered_json doc{{"roots", scanned}, {"count", found.size()}, {"size", total}, {"files", items}};
         context.out << doc.dump(2) << "\n";

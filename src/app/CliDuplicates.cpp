@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/CliDiskRoots.h"
 #include "app/CliSupport.h"
 #include "core/Helpers.h"
 #include "core/SecureDeleteHelpers.h"
@@ -37,27 +38,9 @@ struct TDuplicateArgs
 // Named..." is chosen: both are what the user picked to scan.
 std::vector<std::string> StoredRoots(const disktools::TDuplicateOption& options)
 {
-    std::vector<std::string> roots;
-    auto key = Machine::Current().Registry().Open(platform::HKEY_LOCAL_MACHINE, disktools::DuplicateDrivesKey);
-    std::string text;
-    if (key && key->GetString("Disk", text) == platform::RegRead::Ok)
-        roots = core::SplitList(text, ',');
+    std::vector<std::string> roots = StoredDiskSelection(disktools::DuplicateDrivesKey);
     for (const std::string& folder : options.CheckedSearchFolders())
         roots.push_back(folder);
-    return roots;
-}
-
-// The machine's own fixed drives; Z: is the host's whole file system and is scanned only when
-// named.
-std::vector<std::string> FixedDrives()
-{
-    platform::FileSystem& files = Machine::Current().Files();
-    std::vector<std::string> roots;
-    for (const std::string& root : files.GetLogicalDriveStrings()) {
-        if (platform::StartsWithNoCase(root, "Z:") || files.GetDriveType(root) != platform::DriveType::Fixed)
-            continue;
-        roots.push_back(root.substr(0, 2));
-    }
     return roots;
 }
 
@@ -106,21 +89,16 @@ int ScanDuplicates(TCliContext& context, const TDuplicateArgs& args, bool rulesG
                             "give --rules");
     }
 
-    platform::FileSystem& files = Machine::Current().Files();
-    std::vector<std::string> roots;
-    for (const std::string& given : args.roots) {
-        const std::string root = files.FullPath(files.FromUserPath(given));
-        if (!files.DirectoryExists(core::ExcludeTrailingSlash(root) + "\\"))
-            return context.Fail(root + " is not a folder or drive");
-        roots.push_back(root);
-    }
+    std::optional<std::vector<std::string>> roots = GivenScanRoots(context, args.roots);
+    if (!roots)
+        return 1; // the reason is on err
     // A stored folder that is gone since is skipped, as the wizard's scan skips it.
-    if (roots.empty())
+    if (roots->empty())
         roots = StoredRoots(options);
-    if (roots.empty())
+    if (roots->empty())
         roots = FixedDrives();
 
-    disktools::TDuplicateCleaner scan(roots, options);
+    disktools::TDuplicateCleaner scan(*roots, options);
     scan.ReadVersions = false;
     scan.Resume();
     scan.WaitFor();

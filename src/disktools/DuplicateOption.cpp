@@ -1,11 +1,10 @@
 #include "disktools/DuplicateOption.h"
 
-#include <cmath>
-#include <cstring>
 #include <memory>
 #include <utility>
 
 #include "core/Helpers.h"
+#include "disktools/OptionValues.h"
 #include "platform/Machine.h"
 #include "platform/Registry.h"
 #include "platform/Text.h"
@@ -13,68 +12,9 @@
 
 namespace lumexa::disktools {
 
-namespace {
-
 using platform::RegKey;
 using platform::RegRead;
-
-void ReadBool(const RegKey& key, const char* name, bool& value)
-{
-    std::uint32_t stored = 0;
-    if (key.GetDword(name, stored) == RegRead::Ok)
-        value = stored != 0;
-}
-
-void ReadBound(const RegKey& key, const char* name, std::int32_t& value)
-{
-    std::uint32_t stored = 0;
-    if (key.GetDword(name, stored) == RegRead::Ok && stored <= static_cast<std::uint32_t>(SizeBoundLimit))
-        value = static_cast<std::int32_t>(stored);
-}
-
-void ReadDate(const RegKey& key, const char* name, platform::TDateTime& value)
-{
-    std::vector<std::uint8_t> bytes;
-    if (key.GetBinary(name, bytes) != RegRead::Ok || bytes.size() != sizeof(double))
-        return;
-    double stored = 0;
-    std::memcpy(&stored, bytes.data(), sizeof stored); // little-endian host, as the registry
-    if (std::isfinite(stored))
-        value = stored;
-}
-
-// A list and its check marks, as the obsolete-files settings keep theirs: a stored list replaces
-// the entries and clears every mark, then stored marks add to whatever marks there are.
-void ReadList(const RegKey& key,
-              const char* listName,
-              const char* marksName,
-              std::vector<std::string>& list,
-              std::vector<bool>& checked)
-{
-    std::string text;
-    if (key.GetString(listName, text) == RegRead::Ok) {
-        list = core::SplitList(text, ',');
-        checked.assign(list.size(), false);
-    }
-    if (key.GetString(marksName, text) == RegRead::Ok)
-        ApplyCheckMarks(text, checked);
-}
-
-std::vector<std::string> Checked(const std::vector<std::string>& list, const std::vector<bool>& checked)
-{
-    std::vector<std::string> chosen;
-    for (std::size_t i = 0; i < list.size(); ++i)
-        if (i < checked.size() && checked[i])
-            chosen.push_back(list[i]);
-    return chosen;
-}
-
-platform::TDateTime Today()
-{
-    return std::floor(platform::Machine::Current().Clock().Now());
-}
-
-} // namespace
+using namespace options;
 
 const std::vector<std::string>& DefaultDuplicateSearchMasks()
 {
@@ -140,16 +80,7 @@ TDuplicateOption TDuplicateOption::Load()
     if (allFolders)
         options.AllFolders = true;
     ReadList(*key, "inclFolder", "cklFoldersSearch", options.SearchFolders, options.SearchFoldersChecked);
-    bool created = false, modified = false, accessed = false;
-    ReadBool(*key, "Created", created);
-    ReadBool(*key, "Modified", modified);
-    ReadBool(*key, "Accessed", accessed);
-    if (accessed)
-        options.DateKind = TDateKind::Accessed;
-    if (modified)
-        options.DateKind = TDateKind::Modified;
-    if (created)
-        options.DateKind = TDateKind::Created;
+    ReadDateKind(*key, options.DateKind);
     ReadBool(*key, "BeforeDate", options.BeforeDate);
     ReadDate(*key, "DatePickerBefore", options.DatePickerBefore);
     ReadBool(*key, "AfterDate", options.AfterDate);
@@ -178,11 +109,6 @@ bool TDuplicateOption::Save()
     bool ok = true;
     auto dword = [&](const char* name, std::uint32_t value) { ok = key->SetDword(name, value) && ok; };
     auto string = [&](const char* name, std::string_view value) { ok = key->SetString(name, value) && ok; };
-    auto date = [&](const char* name, platform::TDateTime value) {
-        std::uint8_t bytes[sizeof(double)];
-        std::memcpy(bytes, &value, sizeof bytes);
-        ok = key->SetBinary(name, bytes) && ok;
-    };
     dword("SameName", Rules.SameName);
     dword("SameDateTime", Rules.SameDateTime);
     dword("SameSize", Rules.SameSize);
@@ -204,13 +130,11 @@ bool TDuplicateOption::Save()
     dword("FoldersNamed", !AllFolders);
     string("inclFolder", core::JoinList(SearchFolders, ','));
     string("cklFoldersSearch", CheckMarksText(SearchFoldersChecked));
-    dword("Created", DateKind == TDateKind::Created);
-    dword("Modified", DateKind == TDateKind::Modified);
-    dword("Accessed", DateKind == TDateKind::Accessed);
+    WriteDateKind(*key, DateKind, ok);
     dword("BeforeDate", BeforeDate);
-    date("DatePickerBefore", DatePickerBefore);
+    WriteDate(*key, "DatePickerBefore", DatePickerBefore, ok);
     dword("AfterDate", AfterDate);
-    date("DatePickerAfter", DatePickerAfter);
+    WriteDate(*key, "DatePickerAfter", DatePickerAfter, ok);
     dword("FileSize", FileSize);
     dword("AtLeast", static_cast<std::uint32_t>(AtLeast));
     dword("AtMost", static_cast<std::uint32_t>(AtMost));
@@ -261,30 +185,17 @@ bool TDuplicateOption::IsCandidate(const platform::FindData& file) const
     if (Desktopini && platform::CompareNoCase(file.name, "DESKTOP.INI") == 0)
         return false;
     // The date, attribute and size test of the obsolete-files scan with this page's controls.
-    const platform::FileTime time = DateKind == TDateKind::Created    ? file.creationTime
-                                    : DateKind == TDateKind::Modified ? file.lastWriteTime
-                                                                      : file.lastAccessTime;
     if (BeforeDate || AfterDate) {
-        const platform::TDateTime date = platform::FileTimeToDateTime(time);
+        const platform::TDateTime date = platform::FileTimeToDateTime(TimeOf(file, DateKind));
         if (BeforeDate && date > DatePickerBefore)
             return false;
         if (AfterDate && date < DatePickerAfter)
             return false;
     }
-    const std::pair<bool, std::uint32_t> attributes[] = {
-        {Archive, platform::FILE_ATTRIBUTE_ARCHIVE},
-        {ReadOnly, platform::FILE_ATTRIBUTE_READONLY},
-        {Hidden, platform::FILE_ATTRIBUTE_HIDDEN},
-        {System, platform::FILE_ATTRIBUTE_SYSTEM},
-    };
-    for (const auto& [required, bit] : attributes)
-        if (required && !(file.attributes & bit))
-            return false;
-    if (FileSize) {
-        const std::uint64_t kb = file.size / 1024; // 64-bit: a 4 GiB file is 4194304 KB
-        if (kb < static_cast<std::uint64_t>(AtLeast) || kb > static_cast<std::uint64_t>(AtMost))
-            return false;
-    }
+    if (!HasAttributes(file, Archive, ReadOnly, Hidden, System))
+        return false;
+    if (FileSize && !SizeWithin(file, AtLeast, AtMost))
+        return false;
     return true;
 }
 

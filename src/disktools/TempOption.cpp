@@ -1,12 +1,11 @@
 #include "disktools/TempOption.h"
 
 #include <charconv>
-#include <cmath>
-#include <cstring>
 #include <memory>
 #include <utility>
 
 #include "core/Helpers.h"
+#include "disktools/OptionValues.h"
 #include "platform/Machine.h"
 #include "platform/Registry.h"
 #include "platform/Types.h"
@@ -14,75 +13,9 @@
 
 namespace lumexa::disktools {
 
-namespace {
-
 using platform::RegKey;
 using platform::RegRead;
-
-void ReadBool(const RegKey& key, const char* name, bool& value)
-{
-    std::uint32_t stored = 0;
-    if (key.GetDword(name, stored) == RegRead::Ok)
-        value = stored != 0;
-}
-
-void ReadBound(const RegKey& key, const char* name, std::int32_t& value)
-{
-    std::uint32_t stored = 0;
-    if (key.GetDword(name, stored) == RegRead::Ok && stored <= static_cast<std::uint32_t>(SizeBoundLimit))
-        value = static_cast<std::int32_t>(stored);
-}
-
-void ReadDate(const RegKey& key, const char* name, platform::TDateTime& value)
-{
-    std::vector<std::uint8_t> bytes;
-    if (key.GetBinary(name, bytes) != RegRead::Ok || bytes.size() != sizeof(double))
-        return;
-    double stored = 0;
-    std::memcpy(&stored, bytes.data(), sizeof stored); // little-endian host, as the registry
-    if (std::isfinite(stored))
-        value = stored;
-}
-
-void WriteDate(RegKey& key, const char* name, platform::TDateTime value, bool& ok)
-{
-    std::uint8_t bytes[sizeof(double)];
-    std::memcpy(bytes, &value, sizeof bytes);
-    ok = key.SetBinary(name, bytes) && ok;
-}
-
-// A list and its check marks: a stored list replaces the entries and clears every mark, then
-// stored marks add to whatever marks there are.
-void ReadList(const RegKey& key,
-              const char* listName,
-              const char* marksName,
-              std::vector<std::string>& list,
-              std::vector<bool>& checked)
-{
-    std::string text;
-    if (key.GetString(listName, text) == RegRead::Ok) {
-        list = core::SplitList(text, ',');
-        checked.assign(list.size(), false);
-    }
-    if (key.GetString(marksName, text) == RegRead::Ok)
-        ApplyCheckMarks(text, checked);
-}
-
-std::string CheckedEntries(const std::vector<std::string>& list, const std::vector<bool>& checked)
-{
-    std::vector<std::string> chosen;
-    for (std::size_t i = 0; i < list.size(); ++i)
-        if (i < checked.size() && checked[i])
-            chosen.push_back(list[i]);
-    return core::JoinList(chosen, ',');
-}
-
-platform::TDateTime Today()
-{
-    return std::floor(platform::Machine::Current().Clock().Now());
-}
-
-} // namespace
+using namespace options;
 
 const std::vector<std::string>& DefaultFileTypes()
 {
@@ -147,17 +80,7 @@ TTempOption TTempOption::Load()
     ReadBool(*key, "FileSize", options.FileSize);
     ReadBound(*key, "AtLeast", options.AtLeast);
     ReadBound(*key, "AtMost", options.AtMost);
-    // The radio group: the last stored true value wins, in the group's order.
-    bool created = false, modified = false, accessed = false;
-    ReadBool(*key, "Created", created);
-    ReadBool(*key, "Modified", modified);
-    ReadBool(*key, "Accessed", accessed);
-    if (accessed)
-        options.DateKind = TDateKind::Accessed;
-    if (modified)
-        options.DateKind = TDateKind::Modified;
-    if (created)
-        options.DateKind = TDateKind::Created;
+    ReadDateKind(*key, options.DateKind);
     ReadBool(*key, "ckbBeforeDate", options.ckbBeforeDate);
     ReadDate(*key, "DatePickerBefore", options.DatePickerBefore);
     ReadBool(*key, "ckbAfterDate", options.ckbAfterDate);
@@ -188,9 +111,7 @@ bool TTempOption::Save()
     dword("FileSize", FileSize);
     dword("AtLeast", static_cast<std::uint32_t>(AtLeast));
     dword("AtMost", static_cast<std::uint32_t>(AtMost));
-    dword("Created", DateKind == TDateKind::Created);
-    dword("Modified", DateKind == TDateKind::Modified);
-    dword("Accessed", DateKind == TDateKind::Accessed);
+    WriteDateKind(*key, DateKind, ok);
     dword("ckbBeforeDate", ckbBeforeDate);
     WriteDate(*key, "DatePickerBefore", DatePickerBefore, ok);
     dword("ckbAfterDate", ckbAfterDate);
@@ -208,40 +129,27 @@ void TTempOption::OrderSizeBounds()
 
 std::string TTempOption::GetCheckedMasks() const
 {
-    return CheckedEntries(FileTypes, FileTypesChecked);
+    return core::JoinList(Checked(FileTypes, FileTypesChecked), ',');
 }
 
 std::string TTempOption::GetCheckedFolders() const
 {
-    return CheckedEntries(Folders, FoldersChecked);
+    return core::JoinList(Checked(Folders, FoldersChecked), ',');
 }
 
 bool TTempOption::IsObsoleteCandidate(std::string_view folder,
                                       const platform::FindData& file,
                                       TTextBuffer& buffer) const
 {
-    const platform::FileTime time = DateKind == TDateKind::Created    ? file.creationTime
-                                    : DateKind == TDateKind::Modified ? file.lastWriteTime
-                                                                      : file.lastAccessTime;
-    const platform::TDateTime date = platform::FileTimeToDateTime(time);
+    const platform::TDateTime date = platform::FileTimeToDateTime(TimeOf(file, DateKind));
     if (ckbBeforeDate && date > DatePickerBefore)
         return false;
     if (ckbAfterDate && date < DatePickerAfter)
         return false;
-    const std::pair<bool, std::uint32_t> attributes[] = {
-        {Archive, platform::FILE_ATTRIBUTE_ARCHIVE},
-        {ReadOnly, platform::FILE_ATTRIBUTE_READONLY},
-        {Hidden, platform::FILE_ATTRIBUTE_HIDDEN},
-        {System, platform::FILE_ATTRIBUTE_SYSTEM},
-    };
-    for (const auto& [required, bit] : attributes)
-        if (required && !(file.attributes & bit))
-            return false;
-    if (FileSize) {
-        const std::uint64_t kb = file.size / 1024; // 64-bit: a 4 GiB file is 4194304 KB
-        if (kb < static_cast<std::uint64_t>(AtLeast) || kb > static_cast<std::uint64_t>(AtMost))
-            return false;
-    }
+    if (!HasAttributes(file, Archive, ReadOnly, Hidden, System))
+        return false;
+    if (FileSize && !SizeWithin(file, AtLeast, AtMost))
+        return false;
     if (ckbText) {
         if (file.size == 0 || file.size > TextTestLimit)
             return false;

@@ -23,48 +23,17 @@
 #include "core/MessageTable.h"
 #include "core/ui/PageText.h"
 #include "disktools/ui/FormFileDialog.h"
+#include "disktools/ui/OptionPageParts.h"
 #include "platform/Dialogs.h"
 #include "platform/Text.h"
 
 namespace lumexa::disktools::ui {
 
+using namespace parts;
+
 namespace {
 
 using core::ui::Text;
-
-QCheckBox* Check(QWidget* parent, const char* name, const char* key)
-{
-    auto* box = new QCheckBox(Text(key), parent);
-    box->setObjectName(QString::fromLatin1(name));
-    return box;
-}
-
-QRadioButton* Radio(QWidget* parent, const char* name, const char* key)
-{
-    auto* button = new QRadioButton(Text(key), parent);
-    button->setObjectName(QString::fromLatin1(name));
-    return button;
-}
-
-void Fill(QListWidget* list, const std::vector<std::string>& entries, const std::vector<bool>& checked)
-{
-    list->clear();
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        auto* item = new QListWidgetItem(QString::fromStdString(entries[i]), list);
-        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-        item->setCheckState(i < checked.size() && checked[i] ? Qt::Checked : Qt::Unchecked);
-    }
-}
-
-void Read(const QListWidget* list, std::vector<std::string>& entries, std::vector<bool>& checked)
-{
-    entries.clear();
-    checked.clear();
-    for (int i = 0; i < list->count(); ++i) {
-        entries.push_back(list->item(i)->text().toStdString());
-        checked.push_back(list->item(i)->checkState() == Qt::Checked);
-    }
-}
 
 // The entries of a list, all of them or the checked ones, leaving out the row being edited.
 std::vector<std::string> Entries(const QListWidget* list, bool checkedOnly, int exceptRow = -1)
@@ -94,39 +63,6 @@ bool ContainsAny(const std::string& container, const std::vector<std::string>& f
             return true;
     return false;
 }
-
-void Warn(const char* key)
-{
-    platform::Dialogs().MessageBox({core::Msg(key),
-                                    core::Msg("strQRZ_MESSAGE_HEADER501"),
-                                    platform::MessageIcon::Warning,
-                                    platform::MessageButtons::Ok});
-}
-
-// The selected row, or the first when none is; -1 for an empty list.
-int Chosen(const QListWidget* list)
-{
-    if (list->count() == 0)
-        return -1;
-    const int row = list->currentRow();
-    return row >= 0 ? row : 0;
-}
-
-// A spin box that reports losing the focus, so the size bounds are put in order then.
-class TBoundBox : public QSpinBox
-{
-public:
-    std::function<void()> OnLeft;
-    using QSpinBox::QSpinBox;
-
-protected:
-    void focusOutEvent(QFocusEvent* event) override
-    {
-        QSpinBox::focusOutEvent(event);
-        if (OnLeft)
-            OnLeft();
-    }
-};
 
 } // namespace
 
@@ -265,54 +201,19 @@ TFormDuplicateOption::TFormDuplicateOption(QWidget* parent)
     // "Advanced": the date, size and attribute criteria, and the text (stored only).
     auto* advanced = new QWidget(tabs);
     auto* grid = new QGridLayout(advanced);
-    auto* dates = new QGroupBox(Text("strQRZ_CAPTION578"), advanced);
-    auto* datesLayout = new QGridLayout(dates);
-    m_created = Radio(dates, "Created", "strQRZ_CAPTION579");
-    m_modified = Radio(dates, "Modified", "strQRZ_CAPTION580");
-    m_accessed = Radio(dates, "Accessed", "strQRZ_CAPTION581");
-    datesLayout->addWidget(m_created, 0, 0);
-    datesLayout->addWidget(m_modified, 0, 1);
-    datesLayout->addWidget(m_accessed, 0, 2);
-    m_before = Check(dates, "ckbBeforeDate", "strQRZ_CAPTION582");
-    m_beforeDate = new QDateEdit(dates);
-    m_beforeDate->setObjectName(QStringLiteral("DatePickerBefore"));
-    m_after = Check(dates, "ckbAfterDate", "strQRZ_CAPTION583");
-    m_afterDate = new QDateEdit(dates);
-    m_afterDate->setObjectName(QStringLiteral("DatePickerAfter"));
-    for (QDateEdit* edit : {m_beforeDate, m_afterDate})
-        edit->setCalendarPopup(true);
-    datesLayout->addWidget(m_before, 1, 0);
-    datesLayout->addWidget(m_beforeDate, 1, 1);
-    datesLayout->addWidget(m_after, 2, 0);
-    datesLayout->addWidget(m_afterDate, 2, 1);
-    grid->addWidget(dates, 0, 0, 1, 4);
+    m_dates = MakeDateControls(advanced);
+    grid->addWidget(m_dates.Group, 0, 0, 1, 4);
     m_fileSize = Check(advanced, "ckbFileSize", "strQRZ_CAPTION574");
-    auto* atLeast = new TBoundBox(advanced);
-    auto* atMost = new TBoundBox(advanced);
-    m_atLeast = atLeast;
-    m_atMost = atMost;
-    m_atLeast->setObjectName(QStringLiteral("AtLeast"));
-    m_atMost->setObjectName(QStringLiteral("AtMost"));
-    for (QSpinBox* box : {m_atLeast, m_atMost}) {
-        box->setRange(0, SizeBoundLimit);
-        box->setSuffix(QStringLiteral(" ") + Text("strQRZ_CAPTION577"));
-    }
-    atLeast->OnLeft = [this] { OrderSizeBounds(); };
-    atMost->OnLeft = [this] { OrderSizeBounds(); };
+    const TSizeBounds bounds = MakeSizeBounds(advanced, [this] { OrderSizeBounds(); });
+    m_atLeast = bounds.AtLeast;
+    m_atMost = bounds.AtMost;
     grid->addWidget(m_fileSize, 1, 0);
     grid->addWidget(new QLabel(Text("strQRZ_CAPTION575"), advanced), 1, 1);
     grid->addWidget(m_atLeast, 1, 2);
     grid->addWidget(new QLabel(Text("strQRZ_CAPTION576"), advanced), 2, 1);
     grid->addWidget(m_atMost, 2, 2);
-    auto* attributes = new QGroupBox(Text("strQRZ_CAPTION569"), advanced);
-    auto* attributesLayout = new QHBoxLayout(attributes);
-    m_archive = Check(attributes, "ckbArchive", "strQRZ_CAPTION570");
-    m_readOnly = Check(attributes, "ckbReadOnly", "strQRZ_CAPTION571");
-    m_hidden = Check(attributes, "ckbHidden", "strQRZ_CAPTION572");
-    m_system = Check(attributes, "ckbSystem", "strLX_CAPTION512");
-    for (QCheckBox* box : {m_archive, m_readOnly, m_hidden, m_system})
-        attributesLayout->addWidget(box);
-    grid->addWidget(attributes, 3, 0, 1, 4);
+    m_attributes = MakeAttributeControls(advanced);
+    grid->addWidget(m_attributes.Group, 3, 0, 1, 4);
     m_text = Check(advanced, "ckbText", "strQRZ_CAPTION568");
     m_textEdit = new QLineEdit(advanced);
     m_textEdit->setObjectName(QStringLiteral("TextEdit"));
@@ -350,20 +251,18 @@ TDuplicateOption TFormDuplicateOption::Options() const
     Read(m_excludedFolders, options.ExcludedFolders, options.ExcludedFoldersChecked);
     options.AllFolders = !m_foldersNamed->isChecked();
     Read(m_searchFolders, options.SearchFolders, options.SearchFoldersChecked);
-    options.DateKind = m_modified->isChecked()   ? TDateKind::Modified
-                       : m_accessed->isChecked() ? TDateKind::Accessed
-                                                 : TDateKind::Created;
-    options.BeforeDate = m_before->isChecked();
-    options.DatePickerBefore = core::ui::FromQDate(m_beforeDate->date());
-    options.AfterDate = m_after->isChecked();
-    options.DatePickerAfter = core::ui::FromQDate(m_afterDate->date());
+    options.DateKind = m_dates.Kind();
+    options.BeforeDate = m_dates.Before->isChecked();
+    options.DatePickerBefore = core::ui::FromQDate(m_dates.BeforeDate->date());
+    options.AfterDate = m_dates.After->isChecked();
+    options.DatePickerAfter = core::ui::FromQDate(m_dates.AfterDate->date());
     options.FileSize = m_fileSize->isChecked();
     options.AtLeast = m_atLeast->value();
     options.AtMost = m_atMost->value();
-    options.Archive = m_archive->isChecked();
-    options.ReadOnly = m_readOnly->isChecked();
-    options.Hidden = m_hidden->isChecked();
-    options.System = m_system->isChecked();
+    options.Archive = m_attributes.Archive->isChecked();
+    options.ReadOnly = m_attributes.ReadOnly->isChecked();
+    options.Hidden = m_attributes.Hidden->isChecked();
+    options.System = m_attributes.System->isChecked();
     options.ckbText = m_text->isChecked();
     options.TextEdit = m_textEdit->text().toStdString();
     return options;
@@ -388,20 +287,18 @@ void TFormDuplicateOption::SetOptions(const TDuplicateOption& options)
     m_allFolders->setChecked(options.AllFolders);
     m_foldersNamed->setChecked(!options.AllFolders);
     Fill(m_searchFolders, options.SearchFolders, options.SearchFoldersChecked);
-    m_created->setChecked(options.DateKind == TDateKind::Created);
-    m_modified->setChecked(options.DateKind == TDateKind::Modified);
-    m_accessed->setChecked(options.DateKind == TDateKind::Accessed);
-    m_before->setChecked(options.BeforeDate);
-    m_beforeDate->setDate(core::ui::ToQDate(options.DatePickerBefore));
-    m_after->setChecked(options.AfterDate);
-    m_afterDate->setDate(core::ui::ToQDate(options.DatePickerAfter));
+    m_dates.SetKind(options.DateKind);
+    m_dates.Before->setChecked(options.BeforeDate);
+    m_dates.BeforeDate->setDate(core::ui::ToQDate(options.DatePickerBefore));
+    m_dates.After->setChecked(options.AfterDate);
+    m_dates.AfterDate->setDate(core::ui::ToQDate(options.DatePickerAfter));
     m_fileSize->setChecked(options.FileSize);
     m_atLeast->setValue(options.AtLeast);
     m_atMost->setValue(options.AtMost);
-    m_archive->setChecked(options.Archive);
-    m_readOnly->setChecked(options.ReadOnly);
-    m_hidden->setChecked(options.Hidden);
-    m_system->setChecked(options.System);
+    m_attributes.Archive->setChecked(options.Archive);
+    m_attributes.ReadOnly->setChecked(options.ReadOnly);
+    m_attributes.Hidden->setChecked(options.Hidden);
+    m_attributes.System->setChecked(options.System);
     m_text->setChecked(options.ckbText);
     m_textEdit->setText(QString::fromStdString(options.TextEdit));
 }
@@ -415,11 +312,7 @@ void TFormDuplicateOption::PageLeft()
 
 void TFormDuplicateOption::OrderSizeBounds()
 {
-    if (m_atLeast->value() > m_atMost->value()) {
-        const int low = m_atMost->value();
-        m_atMost->setValue(m_atLeast->value());
-        m_atLeast->setValue(low);
-    }
+    parts::OrderSizeBounds(m_atLeast, m_atMost);
 }
 
 QListWidget* TFormDuplicateOption::ListOf(TListKind kind) const
@@ -497,9 +390,7 @@ void TFormDuplicateOption::AddOrReplace(TListKind kind, const std::optional<std:
         list->item(editedRow)->setText(QString::fromStdString(*text));
         return;
     }
-    auto* item = new QListWidgetItem(QString::fromStdString(*text), list);
-    item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-    item->setCheckState(Qt::Checked);
+    AddChecked(list, QString::fromStdString(*text), true);
 }
 
 void TFormDuplicateOption::AddMask(TListKind kind)
@@ -526,10 +417,7 @@ void TFormDuplicateOption::EditFolder(TListKind kind)
 
 void TFormDuplicateOption::RemoveEntry(TListKind kind)
 {
-    QListWidget* list = ListOf(kind);
-    const int row = Chosen(list);
-    if (row >= 0)
-        delete list->takeItem(row);
+    RemoveChosen(ListOf(kind));
 }
 
 void TFormDuplicateOption::AddSearchMask()

@@ -5,9 +5,9 @@
 
 #include "core/ui/FloatingForm.h"
 #include "disktools/DuplicateOption.h"
+#include "disktools/ui/OptionPageParts.h"
 
 class QCheckBox;
-class QDateEdit;
 class QLineEdit;
 class QListWidget;
 class QRadioButton;
@@ -98,20 +98,11 @@ private:
     QRadioButton* m_allFolders = nullptr;
     QRadioButton* m_foldersNamed = nullptr;
     QListWidget* m_searchFolders = nullptr;
-    QRadioButton* m_created = nullptr;
-    QRadioButton* m_modified = nullptr;
-    QRadioButton* m_accessed = nullptr;
-    QCheckBox* m_before = nullptr;
-    QDateEdit* m_beforeDate = nullptr;
-    QCheckBox* m_after = nullptr;
-    QDateEdit* m_afterDate = nullptr;
+    parts::TDateControls m_dates;
     QCheckBox* m_fileSize = nullptr;
     QSpinBox* m_atLeast = nullptr;
     QSpinBox* m_atMost = nullptr;
-    QCheckBox* m_archive = nullptr;
-    QCheckBox* m_readOnly = nullptr;
-    QCheckBox* m_hidden = nullptr;
-    QCheckBox* m_system = nullptr;
+    parts::TAttributeControls m_attributes;
     QCheckBox* m_text = nullptr;
     QLineEdit* m_textEdit = nullptr;
 };

@@ -5,12 +5,11 @@
 
 #include "core/ui/FloatingForm.h"
 #include "disktools/TempOption.h"
+#include "disktools/ui/OptionPageParts.h"
 
 class QCheckBox;
-class QDateEdit;
 class QLineEdit;
 class QListWidget;
-class QRadioButton;
 class QSpinBox;
 
 // "Obsolete Files Cleaner Settings" (page 7): the junk-file masks and the folders to skip with
@@ -49,11 +48,7 @@ protected:
     void Retranslate() override;
 
 private:
-    // The selected row, or the first when none is; -1 for an empty list.
-    static int Chosen(const QListWidget* list);
     static bool Listed(const QListWidget* list, const QString& text);
-    static void AddChecked(QListWidget* list, const QString& text, bool checked);
-    static void Warn(const char* key);
     // A folder chosen in "Select Folder" that is not listed yet; nullopt, with the reason shown,
     // otherwise.
     std::optional<QString> AskNewFolder(const std::string& initial);
@@ -62,20 +57,11 @@ private:
     QListWidget* m_folders = nullptr;
     QCheckBox* m_text = nullptr;
     QLineEdit* m_textEdit = nullptr;
-    QCheckBox* m_archive = nullptr;
-    QCheckBox* m_readOnly = nullptr;
-    QCheckBox* m_hidden = nullptr;
-    QCheckBox* m_system = nullptr;
+    parts::TAttributeControls m_attributes;
     QCheckBox* m_fileSize = nullptr;
     QSpinBox* m_atLeast = nullptr;
     QSpinBox* m_atMost = nullptr;
-    QRadioButton* m_created = nullptr;
-    QRadioButton* m_modified = nullptr;
-    QRadioButton* m_accessed = nullptr;
-    QCheckBox* m_before = nullptr;
-    QDateEdit* m_beforeDate = nullptr;
-    QCheckBox* m_after = nullptr;
-    QDateEdit* m_afterDate = nullptr;
+    parts::TDateControls m_dates;
 };
 
 } // namespace lumexa::disktools::ui

@@ -11,10 +11,9 @@
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
+#include "DiskUiTest.h"
 #include "UiTest.h"
-#include "core/ConfirmFlag.h"
 #include "core/EraseSummary.h"
-#include "core/ui/QtDispatcher.h"
 #include "disktools/ui/FormAbsoluteFilesWizard.h"
 #include "disktools/ui/FormFileDialog.h"
 #include "disktools/ui/FormTempOption.h"
@@ -24,21 +23,9 @@
 namespace lumexa::disktools::ui {
 namespace {
 
-class DiskToolsPagesTest : public test::UiTest
+class DiskToolsPagesTest : public DiskUiTest
 {
 protected:
-    // The scan and the removal report through the dispatcher, to the window's thread, as in
-    // the program.
-    void SetUp() override
-    {
-        UiTest::SetUp();
-        platform::SetDispatcher(std::make_shared<core::ui::TQtDispatcher>());
-    }
-    void TearDown() override
-    {
-        platform::SetDispatcher(nullptr);
-        UiTest::TearDown();
-    }
     // Answers the next "File Dialog" with `text` (OK) or cancels it.
     static void AnswerFileDialog(const std::string& text, bool ok = true)
     {
@@ -193,8 +180,7 @@ TEST_F(DiskToolsPagesTest, WizardScansHidesSortsAndRemoves)
     EXPECT_EQ(wizard.GetSelectedFiles(), R"(C:\Data\Junk\a.tmp)");
 
     // With the confirm flag on, Cancel ends the action; OK removes.
-    machine().Registry().Create(platform::HKEY_LOCAL_MACHINE, R"(Software\POptions)")->SetDword("confirm", 1);
-    core::ReadConfirmFlag();
+    ConfirmFlag(true);
     dialogs().QueueAnswer(platform::DialogResult::Cancel);
     wizard.Erase(1);
     EXPECT_EQ(WarningsShown().back(), "Delete selected files?");
@@ -203,8 +189,7 @@ TEST_F(DiskToolsPagesTest, WizardScansHidesSortsAndRemoves)
     dialogs().QueueAnswer(platform::DialogResult::Ok);
     wizard.Erase(1);
     ASSERT_TRUE(WaitFor([&] { return !wizard.Removing(); }));
-    machine().Registry().DeleteKey(platform::HKEY_LOCAL_MACHINE, R"(Software\POptions)");
-    core::ReadConfirmFlag();
+    ConfirmFlag(false);
     EXPECT_FALSE(Exists(R"(C:\Data\Junk\a.tmp)"));
     EXPECT_TRUE(Exists(R"(C:\Data\Junk\b.bak)"));
     ASSERT_EQ(wizard.RemovedFiles().size(), 1u);

@@ -16,10 +16,9 @@
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
+#include "DiskUiTest.h"
 #include "UiTest.h"
-#include "core/ConfirmFlag.h"
 #include "core/EraseSummary.h"
-#include "core/ui/QtDispatcher.h"
 #include "disktools/BrokenShortcut.h"
 #include "disktools/ui/FormAbsoluteFilesWizard.h"
 #include "disktools/ui/FormBrokenShortcutsWizard.h"
@@ -33,32 +32,9 @@
 namespace lumexa::disktools::ui {
 namespace {
 
-class DiskWizardsTest : public test::UiTest
+class DiskWizardsTest : public DiskUiTest
 {
 protected:
-    void SetUp() override
-    {
-        UiTest::SetUp();
-        platform::SetDispatcher(std::make_shared<core::ui::TQtDispatcher>());
-    }
-    void TearDown() override
-    {
-        platform::SetDispatcher(nullptr);
-        UiTest::TearDown();
-    }
-    std::string LastBox()
-    {
-        const auto& shown = dialogs().Shown();
-        return shown.empty() ? std::string() : shown.back().text;
-    }
-    void ConfirmFlag(bool on)
-    {
-        if (on)
-            machine().Registry().Create(platform::HKEY_LOCAL_MACHINE, R"(Software\POptions)")->SetDword("confirm", 1);
-        else
-            machine().Registry().DeleteKey(platform::HKEY_LOCAL_MACHINE, R"(Software\POptions)");
-        core::ReadConfirmFlag();
-    }
     std::string Folder(platform::Csidl csidl) { return *platform::Machine::Current().Shell().SpecialFolder(csidl); }
     void Link(const std::string& path, const std::string& target)
     {

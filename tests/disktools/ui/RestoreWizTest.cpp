@@ -11,6 +11,7 @@
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
+#include "DiskUiTest.h"
 #include "UiTest.h"
 #include "core/MessageTable.h"
 #include "core/ui/QtDispatcher.h"
@@ -37,20 +38,9 @@ public:
     void RemovalError(const std::string&) override {}
 };
 
-class RestoreWizTest : public test::UiTest
+class RestoreWizTest : public DiskUiTest
 {
 protected:
-    // The restorer reports through the dispatcher to the window's thread, as in the program.
-    void SetUp() override
-    {
-        UiTest::SetUp();
-        platform::SetDispatcher(std::make_shared<core::ui::TQtDispatcher>());
-    }
-    void TearDown() override
-    {
-        platform::SetDispatcher(nullptr);
-        UiTest::TearDown();
-    }
     std::string Backup(const std::vector<std::string>& files, bool zip)
     {
         // The remover's thread is never started, but its end still reports: directly, here.
@@ -89,11 +79,6 @@ protected:
         for (int i = 0; i < list->topLevelItemCount(); ++i)
             texts.push_back(list->topLevelItem(i)->text(column).toStdString());
         return texts;
-    }
-    std::string LastBox()
-    {
-        const auto& shown = dialogs().Shown();
-        return shown.empty() ? std::string() : shown.back().text;
     }
 };
 
