@@ -73,6 +73,39 @@ bool Stop(const TStopQuery& stopped)
     return stopped && stopped();
 }
 
+// Eudora and Thunderbird lay out mail alike: subfolders named with folderMask (".fol", ".sbd")
+// are mailboxes that hold more, beside the mailbox files named with boxMask. Each mailbox is
+// reported with the store it belongs to; links are never entered or reported.
+void WalkMailboxTree(const std::string& folder,
+                     const char* folderMask,
+                     const char* boxMask,
+                     int depth,
+                     std::size_t& entries,
+                     const TStopQuery& stopped,
+                     const std::function<void(const std::string&, const std::string&)>& report,
+                     const std::string& store)
+{
+    if (depth > MailWalkMaxDepth)
+        return;
+    for (const FindData& entry : Entries(folder, folderMask, entries)) {
+        if (Stop(stopped))
+            return;
+        if (IsLink(entry))
+            continue;
+        const std::string path = folder + "\\" + entry.name;
+        if (report)
+            report(path, store);
+        if (IsFolder(entry))
+            WalkMailboxTree(path, folderMask, boxMask, depth + 1, entries, stopped, report, store);
+    }
+    for (const FindData& entry : Entries(folder, boxMask, entries)) {
+        if (Stop(stopped))
+            return;
+        if (!IsLink(entry) && report)
+            report(folder + "\\" + entry.name, store);
+    }
+}
+
 } // namespace
 
 std::uint8_t MailItemOf(TMailClient client)
@@ -176,30 +209,7 @@ void TEudoraInfo::Walk(const std::string& folder)
     if (!IsUsableStorePath(folder))
         return;
     m_entries = 0;
-    WalkLevel(folder, 0);
-}
-
-void TEudoraInfo::WalkLevel(const std::string& folder, int depth)
-{
-    if (depth > MailWalkMaxDepth)
-        return;
-    for (const FindData& entry : Entries(folder, "*.fol", m_entries)) {
-        if (Stop(Stopped))
-            return;
-        if (IsLink(entry))
-            continue;
-        const std::string path = folder + "\\" + entry.name;
-        if (OnMailbox)
-            OnMailbox(path, m_folder);
-        if (IsFolder(entry))
-            WalkLevel(path, depth + 1);
-    }
-    for (const FindData& entry : Entries(folder, "*.mbx", m_entries)) {
-        if (Stop(Stopped))
-            return;
-        if (!IsLink(entry) && OnMailbox)
-            OnMailbox(folder + "\\" + entry.name, m_folder);
-    }
+    WalkMailboxTree(folder, "*.fol", "*.mbx", 0, m_entries, Stopped, OnMailbox, m_folder);
 }
 
 // ---- TThunderBirdInfo
@@ -217,30 +227,7 @@ void TThunderBirdInfo::Walk()
         if (Stop(Stopped))
             return;
         if (IsFolder(account) && !IsLink(account))
-            WalkMailboxes(m_root + "\\" + account.name, 0);
-    }
-}
-
-void TThunderBirdInfo::WalkMailboxes(const std::string& folder, int depth)
-{
-    if (depth > MailWalkMaxDepth)
-        return;
-    for (const FindData& entry : Entries(folder, "*.sbd", m_entries)) {
-        if (Stop(Stopped))
-            return;
-        if (IsLink(entry))
-            continue;
-        const std::string path = folder + "\\" + entry.name;
-        if (OnMailbox)
-            OnMailbox(path, m_root);
-        if (IsFolder(entry))
-            WalkMailboxes(path, depth + 1);
-    }
-    for (const FindData& entry : Entries(folder, "*.", m_entries)) {
-        if (Stop(Stopped))
-            return;
-        if (!IsLink(entry) && OnMailbox)
-            OnMailbox(folder + "\\" + entry.name, m_root);
+            WalkMailboxTree(m_root + "\\" + account.name, "*.sbd", "*.", 0, m_entries, Stopped, OnMailbox, m_root);
     }
 }
 

@@ -102,8 +102,6 @@ public:
     void Walk(const std::string& folder);
 
 private:
-    void WalkLevel(const std::string& folder, int depth);
-
     std::string m_folder;
     std::size_t m_entries = 0;
 };
@@ -124,8 +122,6 @@ public:
     void Walk();
 
 private:
-    void WalkMailboxes(const std::string& folder, int depth);
-
     std::string m_root;
     std::size_t m_entries = 0;
 };
